@@ -1,0 +1,214 @@
+#include "core/text_decode.h"
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace quillorn {
+namespace {
+
+using Byte = unsigned char;
+
+// What a lead byte promises: the length of the whole sequence and the range its second byte
+// must lie in. The narrowed second-byte ranges are what rule out overlong forms, encoded
+// surrogates and code points above U+10FFFF. Length 0: the byte starts no sequence.
+struct Lead {
+    std::uint8_t length, low, high;
+};
+
+constexpr std::array<Lead, 256> MakeLeads() {
+    std::array<Lead, 256> t{};
+    for (int b = 0; b < 0x80; ++b) {
+        t[static_cast<std::size_t>(b)] = {1, 0, 0};
+    }
+    for (int b = 0xC2; b <= 0xDF; ++b) {
+        t[static_cast<std::size_t>(b)] = {2, 0x80, 0xBF};
+    }
+    for (int b = 0xE1; b <= 0xEF; ++b) {
+        t[static_cast<std::size_t>(b)] = {3, 0x80, 0xBF};
+    }
+    t[0xE0] = {3, 0xA0, 0xBF};
+    t[0xED] = {3, 0x80, 0x9F};
+    for (int b = 0xF1; b <= 0xF3; ++b) {
+        t[static_cast<std::size_t>(b)] = {4, 0x80, 0xBF};
+    }
+    t[0xF0] = {4, 0x90, 0xBF};
+    t[0xF4] = {4, 0x80, 0x8F};
+    return t;
+}
+
+constexpr std::array<Lead, 256> Leads = MakeLeads();
+
+constexpr std::uint64_t Ones = 0x0101010101010101u;
+constexpr std::uint64_t Highs = 0x8080808080808080u;
+
+// Eight bytes with the first one in the lowest bits, whatever the machine's byte order, so
+// that the lowest marked byte below is always the earliest one.
+std::uint64_t LoadWord(const Byte* p) noexcept {
+    std::uint64_t w;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&w, p, sizeof w);
+    } else {
+        w = 0;
+        for (int i = 7; i >= 0; --i) {
+            w = (w << 8) | p[i];
+        }
+    }
+    return w;
+}
+
+// Sets the high bit of every byte that a plain copy cannot handle: zero, CR and non-ASCII.
+// The zero test may also mark bytes above a true zero, never below one, so the lowest mark is
+// exact.
+constexpr std::uint64_t MarkSpecial(std::uint64_t w) noexcept {
+    const auto zeros = [](std::uint64_t v) { return (v - Ones) & ~v & Highs; };
+    return (w & Highs) | zeros(w) | zeros(w ^ (Ones * '\r'));
+}
+
+// Writes the decoded text at `out`, which must have room for as many bytes as the input has.
+char* DecodeUtf8(const Byte* p, const Byte* const end, char* out) noexcept {
+    for (;;) {
+        // Runs of plain ASCII go through eight bytes at a time. Output never outruns input,
+        // so writing a whole word ahead of the mark stays inside the buffer.
+        while (end - p >= 8) {
+            const std::uint64_t w = LoadWord(p);
+            std::memcpy(out, p, 8);
+            const std::uint64_t marks = MarkSpecial(w);
+            if (marks == 0) {
+                p += 8;
+                out += 8;
+                continue;
+            }
+            const auto clean = static_cast<std::size_t>(std::countr_zero(marks) / 8);
+            p += clean;
+            out += clean;
+            break;
+        }
+        if (p == end) {
+            return out;
+        }
+
+        const Byte b = *p;
+        if (b < 0x80) {
+            if (b == 0) {
+                return out;
+            }
+            ++p;
+            if (b == '\r') {
+                *out++ = '\n';
+                if (p != end && *p == '\n') {
+                    ++p;
+                }
+            } else {
+                *out++ = static_cast<char>(b);
+            }
+            continue;
+        }
+
+        const Lead lead = Leads[b];
+        if (lead.length == 0) {
+            *out++ = '?';
+            ++p;
+            continue;
+        }
+        const auto avail = static_cast<std::size_t>(end - p);
+        std::size_t k = 1;
+        if (k < avail && p[1] >= lead.low && p[1] <= lead.high) {
+            ++k;
+            while (k < lead.length && k < avail && (p[k] & 0xC0) == 0x80) {
+                ++k;
+            }
+        }
+        if (k == lead.length) {
+            std::memcpy(out, p, k);
+            out += k;
+        } else if (k == avail) {
+            return out; // a character cut short by the end of the file
+        } else {
+            *out++ = '?'; // the maximal subpart; the byte that broke it starts afresh
+        }
+        p += k;
+    }
+}
+
+char* PutCodePoint(char32_t c, char* out) noexcept {
+    if (c < 0x80) {
+        *out++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (c >> 6));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | (c >> 12));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | (c >> 18));
+        *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// Writes the decoded text at `out`, which must have room for 3 bytes per 2 input bytes: a
+// BMP unit gives at most 3 bytes, a surrogate pair exactly 4.
+template <bool BigEndian> char* DecodeUtf16(const Byte* p, const Byte* end, char* out) noexcept {
+    end -= (end - p) % 2; // an odd last byte is dropped
+    const auto unit = [](const Byte* q) -> char32_t {
+        return BigEndian ? (char32_t{q[0]} << 8) | q[1] : (char32_t{q[1]} << 8) | q[0];
+    };
+    while (p != end) {
+        const char32_t u = unit(p);
+        p += 2;
+        if (u == 0) {
+            break;
+        }
+        if (u == '\r') {
+            *out++ = '\n';
+            if (p != end && unit(p) == '\n') {
+                p += 2;
+            }
+        } else if (u < 0xD800 || u > 0xDFFF) {
+            out = PutCodePoint(u, out);
+        } else if (u < 0xDC00 && p != end && unit(p) >= 0xDC00 && unit(p) <= 0xDFFF) {
+            out = PutCodePoint(0x10000 + ((u - 0xD800) << 10) + (unit(p) - 0xDC00), out);
+            p += 2;
+        } else {
+            *out++ = '?'; // an unpaired surrogate; the unit after it starts afresh
+        }
+    }
+    return out;
+}
+
+bool StartsWith(const Byte* p, const Byte* end, std::string_view mark) noexcept {
+    return static_cast<std::size_t>(end - p) >= mark.size() &&
+           std::memcmp(p, mark.data(), mark.size()) == 0;
+}
+
+} // namespace
+
+std::string DecodeSourceText(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const Byte*>(bytes.data());
+    const Byte* const end = p + bytes.size();
+    std::string text;
+    char* out = nullptr;
+    if (StartsWith(p, end, "\xFF\xFE") || StartsWith(p, end, "\xFE\xFF")) {
+        const bool bigEndian = *p == 0xFE;
+        p += 2;
+        text.resize(static_cast<std::size_t>(end - p) / 2 * 3);
+        out = bigEndian ? DecodeUtf16<true>(p, end, text.data())
+                        : DecodeUtf16<false>(p, end, text.data());
+    } else {
+        if (StartsWith(p, end, "\xEF\xBB\xBF")) {
+            p += 3;
+        }
+        text.resize(static_cast<std::size_t>(end - p));
+        out = DecodeUtf8(p, end, text.data());
+    }
+    text.resize(static_cast<std::size_t>(out - text.data()));
+    return text;
+}
+
+} // namespace quillorn
