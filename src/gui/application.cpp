@@ -1,0 +1,101 @@
+#include "gui/application.h"
+
+#include "core/error_report.h"
+#include "core/program_path.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWidget>
+
+// Resources compiled into a static library must be registered by hand.
+static void InitResources() {
+    Q_INIT_RESOURCE(quillorn);
+}
+
+namespace quillorn {
+namespace {
+
+// A message longer than this is shown shortened in the middle; the error itself keeps it whole.
+constexpr std::size_t MaxShownMessage = 2000;
+
+std::string ShortenForDisplay(const std::string& message) {
+    if (message.size() <= MaxShownMessage)
+        return message;
+    constexpr std::size_t keep = MaxShownMessage / 2;
+    std::size_t head = keep;
+    std::size_t tail = message.size() - keep;
+    // Do not cut inside a UTF-8 character.
+    while (head > 0 && (static_cast<unsigned char>(message[head]) & 0xC0) == 0x80)
+        --head;
+    while (tail < message.size() && (static_cast<unsigned char>(message[tail]) & 0xC0) == 0x80)
+        ++tail;
+    return message.substr(0, head) + "\xE2\x80\xA6" + message.substr(tail);
+}
+
+std::string MessageOf(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Unknown error";
+    }
+}
+
+} // namespace
+
+QString ErrorBoxText(const std::string& message) {
+    return QString::fromStdString(ComposeErrorReport(ShortenForDisplay(message)));
+}
+
+void SetUpErrorBox(QMessageBox& box, const QString& caption, const QString& text) {
+    box.setIcon(QMessageBox::Critical);
+    box.setWindowTitle(caption);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    box.setStandardButtons(QMessageBox::Ok | QMessageBox::Abort);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+}
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    const QByteArray programFile = QCoreApplication::applicationFilePath().toUtf8();
+    title_ = QString::fromUtf8(ApplicationTitleOf(
+        std::string_view(programFile.constData(), static_cast<std::size_t>(programFile.size()))));
+    setApplicationName(title_);
+    InitResources();
+    setWindowIcon(QIcon(QStringLiteral(":/quillorn.svg")));
+}
+
+int TApplication::Run(QWidget& mainForm) {
+    mainForm.show();
+    return exec();
+}
+
+void TApplication::Terminate() {
+    exit(0);
+}
+
+void TApplication::HandleException(std::exception_ptr error) noexcept {
+    try {
+        QMessageBox box(activeWindow());
+        SetUpErrorBox(box, title_, ErrorBoxText(MessageOf(error)));
+        box.exec();
+        if (box.clickedButton() == box.button(QMessageBox::Abort))
+            Terminate();
+    } catch (...) {
+        // Nothing sensible is left to report with; end the program the orderly way.
+        Terminate();
+    }
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        HandleException(std::current_exception());
+        return false;
+    }
+}
+
+} // namespace quillorn

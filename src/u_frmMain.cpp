@@ -1,0 +1,146 @@
+#include "u_frmMain.h"
+
+#include "core/bands.h"
+#include "core/line_filter.h"
+#include "core/program_path.h"
+#include "core/text_decode.h"
+#include "core/text_lines.h"
+#include "gui/application.h"
+#include "gui/busy_cursor.h"
+#include "platform/os_file.h"
+
+#include <QCheckBox>
+#include <QScreen>
+#include <QWindow>
+
+namespace quillorn {
+
+std::string ProgramFile;
+std::string ProgramFolder;
+
+namespace {
+
+// Texts above this size get the wait cursor while a command works on them.
+constexpr std::size_t LargeText = 1 << 20;
+
+// Collects result lines the way the result box holds them: each line followed by a line break.
+struct TResultText {
+    std::string text;
+    void Append(std::string_view line) {
+        text.append(line);
+        text.push_back('\n');
+    }
+};
+
+} // namespace
+
+TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent), odSrcFile(new TOpenDialog(this)) {
+    setupUi(this);
+    QStringList captions;
+    for (const TBand& band : Bands)
+        captions << QString::fromUtf8(band.Caption.data(),
+                                      static_cast<qsizetype>(band.Caption.size()));
+    cgBands->AddItems(captions);
+    FixTabOrder();
+
+    odSrcFile->setObjectName(QStringLiteral("odSrcFile"));
+    odSrcFile->Filter = QStringLiteral("S1p files|*.s1p|All files|*.*");
+    odSrcFile->FilterIndex = 1;
+    odSrcFile->InitialDir = QStringLiteral(".\\S1P files"); // replaced before every showing
+
+    scaling_.Capture(*this);
+    move(DesignLeft, DesignTop);
+    ConnectHandlers();
+
+    FormCreate();
+    RescaleToScreen();
+}
+
+void TfrmMain::FixTabOrder() {
+    // The check boxes come after the form's own tab order was set; slot them in at the group.
+    QWidget* previous = Button1;
+    for (int i = 0; i < cgBands->Count(); ++i) {
+        setTabOrder(previous, cgBands->Item(i));
+        previous = cgBands->Item(i);
+    }
+    setTabOrder(previous, btnSimplify);
+    setTabOrder(btnSimplify, Button2);
+}
+
+void TfrmMain::ConnectHandlers() {
+    TApplication* app = TApplication::Instance();
+    connect(Button1, &QPushButton::clicked, this, app->Guarded([this] { Button1Click(); }));
+    connect(btnSimplify, &QPushButton::clicked, this, app->Guarded([this] { btnSimplifyClick(); }));
+    connect(Button2, &QPushButton::clicked, this, app->Guarded([this] { Button2Click(); }));
+}
+
+void TfrmMain::ScaleTo(double pixelsPerInch) {
+    scaling_.Apply(*this, pixelsPerInch);
+}
+
+void TfrmMain::RescaleToScreen() {
+    ScaleTo(TFormScaling::ScreenPixelsPerInch(*this));
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (screenHooked_ || windowHandle() == nullptr)
+        return;
+    screenHooked_ = true;
+    // Rescale from the design geometry whenever the window lands on a screen of another density.
+    const auto follow = [this](QScreen* screen) {
+        if (screen != nullptr)
+            connect(screen, &QScreen::logicalDotsPerInchChanged, this, &TfrmMain::RescaleToScreen,
+                    Qt::UniqueConnection);
+    };
+    connect(windowHandle(), &QWindow::screenChanged, this, [this, follow](QScreen* screen) {
+        follow(screen);
+        RescaleToScreen();
+    });
+    follow(windowHandle()->screen());
+    RescaleToScreen();
+}
+
+void TfrmMain::FormCreate() {
+    for (int i = 0; i < cgBands->Count(); ++i)
+        cgBands->SetChecked(i, true);
+    memoSource->Clear();
+    memoDest->Clear();
+    ProgramFile = QCoreApplication::applicationFilePath().toStdString();
+    ProgramFolder = std::string(ProgramFolderOf(ProgramFile));
+}
+
+void TfrmMain::Button1Click() {
+    odSrcFile->InitialDir = QString::fromStdString(ProgramFolder) + QStringLiteral("S1P files");
+    if (!odSrcFile->Execute(this))
+        return;
+    memoSource->Clear();
+    memoDest->Clear();
+    const std::string bytes = os::ReadWholeFile(odSrcFile->FileName.toStdString());
+    const TBusyCursor busy(bytes.size() > LargeText);
+    memoSource->SetTextUtf8(DecodeSourceText(bytes));
+}
+
+void TfrmMain::btnSimplifyClick() {
+    memoDest->Clear();
+    const std::string source = memoSource->TextUtf8();
+    const TBusyCursor busy(source.size() > LargeText);
+    const TextLines lines(source);
+    TResultText result;
+    try {
+        SimplifyLines(lines, *cgBands, result);
+    } catch (...) {
+        // The box shows what was accepted before the bad line; the error goes on to be reported.
+        memoDest->SetTextUtf8(result.text);
+        throw;
+    }
+    memoDest->SetTextUtf8(result.text);
+    memoDest->SelectAll();
+    memoDest->CopySelectionToClipboard();
+}
+
+void TfrmMain::Button2Click() {
+    TApplication::Instance()->Terminate();
+}
+
+} // namespace quillorn

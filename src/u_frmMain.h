@@ -1,0 +1,59 @@
+#pragma once
+// The main window: band list, source and result boxes, and the three commands.
+
+#include "gui/form_scaling.h"
+#include "gui/open_dialog.h"
+#include "ui_u_frmMain.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <string>
+
+namespace quillorn {
+
+// The running program's full path (UTF-8) and its folder with the trailing separator.
+// Set by FormCreate; they live as long as the program.
+extern std::string ProgramFile;
+extern std::string ProgramFolder;
+
+class TfrmMain : public QWidget, private Ui::TfrmMain {
+    Q_OBJECT
+public:
+    explicit TfrmMain(QWidget* parent = nullptr);
+
+    // Where the window stands on screen; never scaled.
+    static constexpr int DesignLeft = 476;
+    static constexpr int DesignTop = 249;
+
+    // The scaling step on its own, so that any density can be tried.
+    void ScaleTo(double pixelsPerInch);
+
+    // Controls by name, for the application shell and tests.
+    TMemo* MemoSource() const { return memoSource; }
+    TMemo* MemoDest() const { return memoDest; }
+    TCheckGroup* CgBands() const { return cgBands; }
+    QPushButton* OpenButton() const { return Button1; }
+    QPushButton* SimplifyButton() const { return btnSimplify; }
+    QPushButton* ExitButton() const { return Button2; }
+    TOpenDialog* OdSrcFile() const { return odSrcFile; }
+
+    void FormCreate();
+    void Button1Click();
+    void btnSimplifyClick();
+    void Button2Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void RescaleToScreen();
+    void ConnectHandlers();
+    void FixTabOrder();
+
+    TOpenDialog* odSrcFile;
+    TFormScaling scaling_;
+    bool screenHooked_ = false;
+};
+
+} // namespace quillorn

@@ -1,0 +1,205 @@
+#include "core/bands.h"
+#include "core/program_path.h"
+#include "gui/application.h"
+#include "gui/check_group.h"
+#include "gui/memo.h"
+#include "u_frmMain.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include <gtest/gtest.h>
+
+namespace quillorn {
+namespace {
+
+TEST(MainWindow, StateAfterStart) {
+    TfrmMain form;
+    EXPECT_EQ(form.objectName(), "TfrmMain");
+    EXPECT_EQ(form.windowTitle(), "Quillorn");
+    // The stored description's placeholder text and unticked bands are replaced at creation.
+    EXPECT_TRUE(form.MemoSource()->toPlainText().isEmpty());
+    EXPECT_TRUE(form.MemoDest()->toPlainText().isEmpty());
+    ASSERT_EQ(form.CgBands()->Count(), static_cast<int>(BandCount));
+    for (int i = 0; i < form.CgBands()->Count(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(form.CgBands()->Checked(i));
+        EXPECT_EQ(form.CgBands()->Item(i)->text().toStdString(),
+                  Bands[static_cast<std::size_t>(i)].Caption);
+    }
+    EXPECT_EQ(form.CgBands()->title(), "Bands to be selected");
+
+    struct Named {
+        const char* name;
+        QWidget* widget;
+        const char* caption;
+    };
+    const Named named[] = {
+        {"memoSource", form.MemoSource(), nullptr},
+        {"memoDest", form.MemoDest(), nullptr},
+        {"cgBands", form.CgBands(), nullptr},
+        {"Button1", form.OpenButton(), "Open src"},
+        {"btnSimplify", form.SimplifyButton(), "Simplify"},
+        {"Button2", form.ExitButton(), "Exit"},
+    };
+    for (const Named& n : named) {
+        SCOPED_TRACE(n.name);
+        EXPECT_EQ(n.widget->objectName(), n.name);
+        EXPECT_EQ(form.findChild<QWidget*>(n.name), n.widget);
+        if (auto* button = qobject_cast<QPushButton*>(n.widget)) {
+            EXPECT_EQ(button->text(), n.caption);
+            // No button reacts to Enter, none has an accelerator.
+            EXPECT_FALSE(button->isDefault());
+            EXPECT_FALSE(button->autoDefault());
+            EXPECT_FALSE(button->text().contains(u'&'));
+            EXPECT_EQ(button->accessibleName(), n.caption);
+        }
+    }
+    EXPECT_EQ(form.MemoSource()->accessibleName(), "Source");
+    EXPECT_EQ(form.MemoDest()->accessibleName(), "Result");
+    EXPECT_EQ(form.OdSrcFile()->objectName(), "odSrcFile");
+}
+
+TEST(MainWindow, TextBoxesWrapAndScrollVerticallyOnly) {
+    TfrmMain form;
+    for (TMemo* memo : {form.MemoSource(), form.MemoDest()}) {
+        SCOPED_TRACE(memo->objectName().toStdString());
+        EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+        EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        EXPECT_FALSE(memo->isReadOnly());
+    }
+}
+
+TEST(MainWindow, LongLineWrapsOnScreenButStaysOneLine) {
+    TfrmMain form;
+    form.show();
+    const std::string longLine(2000, 'x');
+    form.MemoSource()->SetTextUtf8(longLine + "\n" + "short\n");
+    QCoreApplication::processEvents();
+    const QTextBlock first = form.MemoSource()->document()->firstBlock();
+    EXPECT_GT(first.layout()->lineCount(), 1); // several screen rows
+    EXPECT_EQ(form.MemoSource()->TextUtf8(), longLine + "\nshort\n");
+}
+
+TEST(MainWindow, TabOrder) {
+    TfrmMain form;
+    std::vector<QWidget*> expected = {form.MemoSource(), form.MemoDest(), form.OpenButton()};
+    for (int i = 0; i < form.CgBands()->Count(); ++i)
+        expected.push_back(form.CgBands()->Item(i));
+    expected.push_back(form.SimplifyButton());
+    expected.push_back(form.ExitButton());
+    QWidget* w = form.MemoSource();
+    for (std::size_t i = 1; i < expected.size(); ++i) {
+        do {
+            w = w->nextInFocusChain();
+        } while (w->focusPolicy() == Qt::NoFocus || w == form.MemoSource()->viewport() ||
+                 w == form.MemoDest()->viewport() || !form.isAncestorOf(w));
+        SCOPED_TRACE(i);
+        EXPECT_EQ(w, expected[i]) << w->metaObject()->className() << " "
+                                  << w->objectName().toStdString();
+    }
+}
+
+struct GeometryCase {
+    double ppi;
+    QRect window; // position and size
+    QRect memoSource, memoDest, button1, cgBands, btnSimplify, button2;
+};
+
+class MainWindowScaling : public ::testing::TestWithParam<GeometryCase> {};
+
+TEST_P(MainWindowScaling, ControlsAndWindowScaleButPositionStays) {
+    const GeometryCase& c = GetParam();
+    TfrmMain form;
+    form.ScaleTo(c.ppi);
+    EXPECT_EQ(form.pos(), c.window.topLeft());
+    EXPECT_EQ(form.size(), c.window.size());
+    EXPECT_EQ(form.MemoSource()->geometry(), c.memoSource);
+    EXPECT_EQ(form.MemoDest()->geometry(), c.memoDest);
+    EXPECT_EQ(form.OpenButton()->geometry(), c.button1);
+    EXPECT_EQ(form.CgBands()->geometry(), c.cgBands);
+    EXPECT_EQ(form.SimplifyButton()->geometry(), c.btnSimplify);
+    EXPECT_EQ(form.ExitButton()->geometry(), c.button2);
+    // The two boxes touch whatever the density.
+    EXPECT_EQ(form.MemoSource()->geometry().right() + 1, form.MemoDest()->geometry().left());
+}
+
+INSTANTIATE_TEST_SUITE_P(Densities, MainWindowScaling,
+                         ::testing::Values(GeometryCase{120,
+                                                        {476, 249, 837, 478},
+                                                        {216, 16, 300, 402},
+                                                        {516, 16, 300, 402},
+                                                        {106, 424, 94, 34},
+                                                        {16, 16, 184, 402},
+                                                        {448, 424, 114, 34},
+                                                        {720, 427, 94, 31}},
+                                           GeometryCase{96,
+                                                        {476, 249, 670, 382},
+                                                        {173, 13, 240, 322},
+                                                        {413, 13, 240, 322},
+                                                        {85, 339, 75, 27},
+                                                        {13, 13, 147, 322},
+                                                        {358, 339, 91, 27},
+                                                        {576, 342, 75, 25}},
+                                           GeometryCase{144,
+                                                        {476, 249, 1004, 574},
+                                                        {259, 19, 360, 482},
+                                                        {619, 19, 360, 482},
+                                                        {127, 509, 113, 41},
+                                                        {19, 19, 221, 482},
+                                                        {538, 509, 137, 41},
+                                                        {864, 512, 113, 37}}),
+                         [](const auto& info) {
+                             return "ppi" + std::to_string(static_cast<int>(info.param.ppi));
+                         });
+
+TEST(MainWindowScaling, OffscreenScreenIs96AndTheWindowStartsScaledToIt) {
+    TfrmMain form;
+    EXPECT_EQ(TFormScaling::ScreenPixelsPerInch(form), 96.0);
+    EXPECT_EQ(form.size(), QSize(670, 382));
+    EXPECT_EQ(form.MemoSource()->geometry(), QRect(173, 13, 240, 322));
+    // Scaling back and forth never accumulates rounding.
+    form.ScaleTo(144);
+    form.ScaleTo(96);
+    EXPECT_EQ(form.MemoSource()->geometry(), QRect(173, 13, 240, 322));
+}
+
+TEST(MainWindowScaling, CheckBoxesSpreadEvenlyInsideTheFrame) {
+    TfrmMain form;
+    form.show();
+    QCoreApplication::processEvents();
+    TCheckGroup* group = form.CgBands();
+    const QRect inside = group->contentsRect();
+    const int margin = 5; // 6 design pixels at 96 per inch, rounded
+    const QCheckBox* first = group->Item(0);
+    const QCheckBox* last = group->Item(group->Count() - 1);
+    EXPECT_EQ(first->geometry().left(), inside.left() + margin);
+    EXPECT_EQ(first->geometry().top(), inside.top() + margin);
+    EXPECT_EQ(last->geometry().bottom(), inside.bottom() - margin);
+    int minHeight = INT_MAX, maxHeight = 0;
+    for (int i = 0; i < group->Count(); ++i) {
+        minHeight = std::min(minHeight, group->Item(i)->height());
+        maxHeight = std::max(maxHeight, group->Item(i)->height());
+        if (i > 0) {
+            EXPECT_EQ(group->Item(i)->geometry().top(),
+                      group->Item(i - 1)->geometry().bottom() + 1);
+        }
+    }
+    EXPECT_LE(maxHeight - minHeight, 1);
+}
+
+TEST(MainWindow, ProgramFileAndFolderAreSetAtCreation) {
+    TfrmMain form;
+    const std::string expected = QCoreApplication::applicationFilePath().toStdString();
+    EXPECT_EQ(ProgramFile, expected);
+    EXPECT_EQ(ProgramFolder, ProgramFolderOf(expected));
+    ASSERT_FALSE(ProgramFolder.empty());
+    EXPECT_EQ(ProgramFolder.back(), '/');
+}
+
+} // namespace
+} // namespace quillorn
