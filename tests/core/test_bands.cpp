@@ -45,12 +45,22 @@ TEST(BandTable, MembershipEdges) {
         std::optional<std::size_t> band;
     };
     const Case cases[] = {
-        {3499, std::nullopt}, {3500, 0},     {3800, 0},
-        {3801, std::nullopt}, {3999, std::nullopt}, {4000, 1},
+        {3499, std::nullopt},
+        {3500, 0},
+        {3800, 0},
+        {3801, std::nullopt},
+        {3999, std::nullopt},
+        {4000, 1},
         {5000, 1}, // wider than the caption "5260kHz - 5410kHz" says
-        {6000, 1},            {6001, std::nullopt}, {29700, 8},
-        {29701, std::nullopt}, {0, std::nullopt},   {-1, std::nullopt},
-        {-3500, std::nullopt}, {INT32_MIN, std::nullopt}, {INT32_MAX, std::nullopt},
+        {6000, 1},
+        {6001, std::nullopt},
+        {29700, 8},
+        {29701, std::nullopt},
+        {0, std::nullopt},
+        {-1, std::nullopt},
+        {-3500, std::nullopt},
+        {INT32_MIN, std::nullopt},
+        {INT32_MAX, std::nullopt},
         {65535, std::nullopt},
     };
     for (const Case& c : cases) {

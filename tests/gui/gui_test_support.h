@@ -4,29 +4,51 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <ostream>
+
+// Readable failure messages for Qt strings.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
 
 namespace quillorn::testing {
 
-// Polls for the active modal window of type T and hands it to `act` once; gives up after
-// `timeoutMs`, which the caller sees as `act` never having run.
+// The visible modal window of type T, if one is up.
+template <class T> T* VisibleModal() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* t = qobject_cast<T*>(w); t != nullptr && t->isVisible() && t->isModal())
+            return t;
+    }
+    return nullptr;
+}
+
+// Polls for a visible modal window of type T and hands it to `act` once. When none comes up
+// within `timeoutMs`, every modal window is rejected so that the test fails instead of hanging.
 template <class T> void WhenModalAppears(std::function<void(T*)> act, int timeoutMs = 10000) {
     auto* poll = new QTimer(qApp);
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
     poll->setInterval(10);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, clock, act = std::move(act), timeoutMs] {
-        if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget())) {
+        if (T* modal = VisibleModal<T>()) {
             poll->stop();
             poll->deleteLater();
             act(modal);
         } else if (clock->elapsed() > timeoutMs) {
             poll->stop();
             poll->deleteLater();
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
+                    dialog->reject();
+            }
         }
     });
     poll->start();

@@ -1,0 +1,300 @@
+#include "core/bands.h"
+#include "gui/application.h"
+#include "gui/check_group.h"
+#include "gui/memo.h"
+#include "gui_test_support.h"
+#include "u_frmMain.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace quillorn {
+namespace {
+
+using testing::AnswerNextErrorBox;
+using testing::SeenBox;
+using testing::WhenModalAppears;
+
+const QString Choices = QStringLiteral("\r\n\r\nPress OK to ignore and risk data corruption.\r\n"
+                                       "Press Abort to kill the program.");
+
+QString Clipboard() {
+    return QGuiApplication::clipboard()->text();
+}
+
+class Commands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QGuiApplication::clipboard()->setText(QStringLiteral("held before"));
+        form.show();
+    }
+
+    // Pastes text into the source box the way a user would.
+    void Paste(const QString& text) {
+        form.MemoSource()->clear();
+        form.MemoSource()->insertPlainText(text);
+    }
+    void Tick(std::set<int> ticked) {
+        for (int i = 0; i < form.CgBands()->Count(); ++i)
+            form.CgBands()->SetChecked(i, ticked.count(i) != 0);
+    }
+    void PressSimplify() { QTest::mouseClick(form.SimplifyButton(), Qt::LeftButton); }
+    void PressOpen() { QTest::mouseClick(form.OpenButton(), Qt::LeftButton); }
+    QString Dest() const { return form.MemoDest()->SelectedTextCrLf(); }
+    std::string DestText() const { return form.MemoDest()->TextUtf8(); }
+
+    TfrmMain form;
+};
+
+// A small sweep, out of order, with lines in bands 0, 1, 2 and 8 and one in no band.
+const QString Sweep = QStringLiteral("! measured at the feed point\r\n"
+                                     "# Hz S RI R 50\r\n"
+                                     "29700999 0.9 0.1\r\n"
+                                     "7100000 0.5 0.5\r\n"
+                                     "3500000 0.3 -0.3\r\n"
+                                     "9000000 0.7 0.7\r\n"
+                                     "5000000 0.4 0.4\r\n"
+                                     "3800999 0.2\t-0.2\r\n");
+
+TEST_F(Commands, SimplifyPutsBandsInTableOrderIntoTheBoxAndOnTheClipboard) {
+    struct Case {
+        const char* name;
+        std::set<int> ticked;
+        QString expected;
+    };
+    const QString header = "! measured at the feed point\r\n# Hz S RI R 50\r\n";
+    const Case cases[] = {
+        {"all",
+         {0, 1, 2, 3, 4, 5, 6, 7, 8},
+         header + "3500000 0.3 -0.3\r\n3800999 0.2\t-0.2\r\n5000000 0.4 0.4\r\n"
+                  "7100000 0.5 0.5\r\n29700999 0.9 0.1\r\n"},
+        {"some", {1, 8}, header + "5000000 0.4 0.4\r\n29700999 0.9 0.1\r\n"},
+        {"none", {}, header},
+    };
+    Paste(Sweep);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tick(c.ticked);
+        QGuiApplication::clipboard()->setText(QStringLiteral("held before"));
+        PressSimplify();
+        EXPECT_EQ(Clipboard(), c.expected);
+        EXPECT_EQ(Dest(), c.expected);
+        // The whole result is selected.
+        const QTextCursor cursor = form.MemoDest()->textCursor();
+        EXPECT_EQ(cursor.selectionStart(), 0);
+        EXPECT_EQ(cursor.selectionEnd(), form.MemoDest()->document()->characterCount() - 1);
+        // The source box is left as it was.
+        EXPECT_EQ(form.MemoSource()->SelectedTextCrLf(), QString());
+        EXPECT_EQ(form.MemoSource()->TextUtf8(),
+                  QString(Sweep).replace("\r\n", "\n").toStdString());
+    }
+}
+
+TEST_F(Commands, PressingTwiceGivesTheSameResultAndEditsTakePart) {
+    Paste(Sweep);
+    PressSimplify();
+    const QString first = Clipboard();
+    PressSimplify();
+    EXPECT_EQ(Clipboard(), first);
+    EXPECT_EQ(Dest(), first);
+
+    // Typed at the end of the source box.
+    QTextCursor end = form.MemoSource()->textCursor();
+    end.movePosition(QTextCursor::End);
+    form.MemoSource()->setTextCursor(end);
+    QTest::keyClicks(form.MemoSource(), "14000000 typed");
+    PressSimplify();
+    EXPECT_TRUE(Clipboard().endsWith("3500000 0.3 -0.3\r\n3800999 0.2\t-0.2\r\n5000000 0.4 0.4\r\n"
+                                     "7100000 0.5 0.5\r\n14000000 typed\r\n29700999 0.9 0.1\r\n"))
+        << Clipboard().toStdString();
+}
+
+TEST_F(Commands, ShortSourcesGiveEmptyHeaderLines) {
+    struct Case {
+        QString source, expected;
+    };
+    const Case cases[] = {
+        {"", "\r\n\r\n"},
+        {"only line", "only line\r\n\r\n"},
+        {"only line\r\n", "only line\r\n\r\n"},
+        {"h0\r\nh1", "h0\r\nh1\r\n"},
+        {"h0\r\n\r\n", "h0\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source.toStdString());
+        Paste(c.source);
+        PressSimplify();
+        EXPECT_EQ(Clipboard(), c.expected);
+        EXPECT_EQ(Dest(), c.expected);
+    }
+}
+
+TEST_F(Commands, CharactersPassUnchanged) {
+    // No-break space, a character outside the basic plane, a tab and trailing blanks.
+    const QString line = QString::fromUtf8("7000000 \xC2\xA0"
+                                           "\xF0\x9F\x93\xA1 a\tb  ");
+    const QString header = QString::fromUtf8("! \xF0\x9F\x93\xA1 antenna\r\n# Hz S RI R 50\r\n");
+    Paste(header + line + "\r\n");
+    PressSimplify();
+    EXPECT_EQ(Clipboard(), header + line + "\r\n");
+}
+
+TEST_F(Commands, BadLineKeepsTheClipboardAndShowsThePartialResult) {
+    Paste("h0\r\nh1\r\n3600000 a\r\n30000000 b\r\n3700000 c\r\nabc def\r\n3800000 d\r\n");
+    SeenBox seen;
+    AnswerNextErrorBox(seen, QMessageBox::Ok);
+    PressSimplify();
+    ASSERT_TRUE(seen.seen);
+    EXPECT_EQ(seen.text, "\"abc\" is an invalid integer." + Choices);
+    EXPECT_EQ(Clipboard(), "held before");
+    EXPECT_EQ(DestText(), "h0\nh1\n3600000 a\n3700000 c\n");
+
+    // The window stays usable.
+    Tick({});
+    PressSimplify();
+    EXPECT_EQ(Clipboard(), "h0\r\nh1\r\n");
+}
+
+// ---- Opening a file ----
+
+class OpenCommand : public Commands {
+protected:
+    void SetUp() override {
+        Commands::SetUp();
+        ASSERT_TRUE(home.isValid());
+        ASSERT_TRUE(QDir(home.path()).mkdir("S1P files"));
+        savedFolder = ProgramFolder;
+        ProgramFolder = QDir(home.path()).absolutePath().toStdString() + "/";
+    }
+    void TearDown() override { ProgramFolder = savedFolder; }
+
+    QString Folder() const { return home.path() + "/S1P files"; }
+    void Write(const QString& name, const QByteArray& bytes) {
+        QFile file(Folder() + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    // What the dialog looked like when it came up.
+    struct SeenDialog {
+        bool seen = false;
+        QString title, directory, fileField, selectedFilter;
+        QStringList filters;
+    };
+    // Answers the next open dialog as a user would: types `name` into the file-name field and
+    // accepts (when empty, cancels).
+    void AnswerDialog(SeenDialog& seen, const QString& name) {
+        WhenModalAppears<QFileDialog>([&seen, name](QFileDialog* dialog) {
+            seen.seen = true;
+            seen.title = dialog->windowTitle();
+            seen.directory = dialog->directory().absolutePath();
+            seen.filters = dialog->nameFilters();
+            seen.selectedFilter = dialog->selectedNameFilter();
+            auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
+            if (field != nullptr)
+                seen.fileField = field->text();
+            if (name.isEmpty() || field == nullptr) {
+                dialog->reject();
+                return;
+            }
+            field->setText(name);
+            static_cast<QDialog*>(dialog)->accept(); // what Enter in the name field does
+        });
+    }
+
+    QTemporaryDir home;
+    std::string savedFolder;
+};
+
+TEST_F(OpenCommand, LoadsTheChosenFileIntoTheSourceBoxAndEmptiesTheResult) {
+    Write("dipole.s1p", "! a\r\n# Hz S RI R 50\r\n3600000 1 2\n7100000 3 4\r9000000 5 6\r\n");
+    form.MemoDest()->SetTextUtf8("old result\n");
+    SeenDialog seen;
+    AnswerDialog(seen, "dipole.s1p");
+    PressOpen();
+    ASSERT_TRUE(seen.seen);
+    EXPECT_EQ(seen.title, "Open existing file");
+    EXPECT_EQ(seen.directory, QDir(Folder()).absolutePath());
+    EXPECT_EQ(seen.filters, QStringList({"S1p files (*.s1p)", "All files (*)"}));
+    EXPECT_EQ(seen.selectedFilter, "S1p files (*.s1p)");
+    EXPECT_EQ(form.MemoSource()->TextUtf8(),
+              "! a\n# Hz S RI R 50\n3600000 1 2\n7100000 3 4\n9000000 5 6\n");
+    EXPECT_EQ(form.MemoDest()->TextUtf8(), "");
+
+    // The loaded text simplifies like typed text; the last name is offered again.
+    Tick({0});
+    PressSimplify();
+    EXPECT_EQ(Clipboard(), "! a\r\n# Hz S RI R 50\r\n3600000 1 2\r\n");
+    SeenDialog again;
+    AnswerDialog(again, QString());
+    PressOpen();
+    ASSERT_TRUE(again.seen);
+    EXPECT_EQ(again.fileField, "dipole.s1p");
+}
+
+TEST_F(OpenCommand, Utf16FileShowsAsOrdinaryText) {
+    const QString text = QString::fromUtf8("! \xF0\x9F\x93\xA1\r\n# Hz\r\n");
+    QByteArray bytes("\xFF\xFE", 2);
+    for (const QChar c : text) {
+        bytes.append(static_cast<char>(c.unicode() & 0xFF));
+        bytes.append(static_cast<char>(c.unicode() >> 8));
+    }
+    Write("utf16.s1p", bytes);
+    SeenDialog seen;
+    AnswerDialog(seen, "utf16.s1p");
+    PressOpen();
+    EXPECT_EQ(form.MemoSource()->TextUtf8(), "! \xF0\x9F\x93\xA1\n# Hz\n");
+}
+
+TEST_F(OpenCommand, CancelChangesNothing) {
+    Paste("source text");
+    form.MemoDest()->SetTextUtf8("result text");
+    Tick({2, 4});
+    SeenDialog seen;
+    AnswerDialog(seen, QString());
+    PressOpen();
+    ASSERT_TRUE(seen.seen);
+    EXPECT_EQ(form.MemoSource()->TextUtf8(), "source text");
+    EXPECT_EQ(form.MemoDest()->TextUtf8(), "result text");
+    for (int i = 0; i < form.CgBands()->Count(); ++i)
+        EXPECT_EQ(form.CgBands()->Checked(i), i == 2 || i == 4) << i;
+}
+
+TEST_F(OpenCommand, MissingFileIsReportedAndLeavesBothBoxesEmpty) {
+    Paste("source text");
+    form.MemoDest()->SetTextUtf8("result text");
+    SeenDialog dialog;
+    SeenBox box;
+    AnswerDialog(dialog, "missing.s1p"); // the folder it opened in is where the name is looked for
+    AnswerNextErrorBox(box, QMessageBox::Ok);
+    PressOpen();
+    ASSERT_TRUE(dialog.seen);
+    ASSERT_TRUE(box.seen);
+    const QString full = QDir::toNativeSeparators(QDir(Folder()).absoluteFilePath("missing.s1p"));
+    EXPECT_EQ(box.text,
+              "Unable to open file \"" + full + "\": No such file or directory." + Choices);
+    EXPECT_EQ(form.MemoSource()->TextUtf8(), "");
+    EXPECT_EQ(form.MemoDest()->TextUtf8(), "");
+}
+
+TEST_F(OpenCommand, FolderMissingOpensElsewhereWithoutAMessage) {
+    ASSERT_TRUE(QDir(Folder()).removeRecursively());
+    SeenDialog seen;
+    AnswerDialog(seen, QString());
+    PressOpen();
+    ASSERT_TRUE(seen.seen); // the dialog itself came up, with no error box before it
+    EXPECT_NE(seen.directory, QDir(Folder()).absolutePath());
+}
+
+} // namespace
+} // namespace quillorn
