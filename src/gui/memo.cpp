@@ -5,7 +5,39 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <cstddef>
+#include <cstdint>
+
 namespace quillorn {
+namespace {
+
+// Qt's word-boundary wrapping lays out a run of text without a break opportunity in time that
+// grows with the square of the run's length: a 300 KB run takes seconds, a 10 MB one hours.
+// Wrapping anywhere stays linear, so text whose long runs would cost more than this gets it.
+constexpr std::uint64_t MaxWordWrapCost = std::uint64_t{1} << 28;
+// Runs this short fit on a row or two and cost next to nothing.
+constexpr std::size_t ShortRun = 256;
+
+bool WordWrapTooSlow(std::string_view text) {
+    std::uint64_t cost = 0;
+    std::uint64_t run = 0;
+    for (const char c : text) {
+        if (c != ' ' && c != '\t' && c != '\n') {
+            ++run;
+            continue;
+        }
+        if (run > ShortRun)
+            cost += run * run;
+        if (cost > MaxWordWrapCost)
+            return true;
+        run = 0;
+    }
+    if (run > ShortRun)
+        cost += run * run;
+    return cost > MaxWordWrapCost;
+}
+
+} // namespace
 
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -29,6 +61,8 @@ std::string TMemo::TextUtf8() const {
 }
 
 void TMemo::SetTextUtf8(std::string_view text) {
+    setWordWrapMode(WordWrapTooSlow(text) ? QTextOption::WrapAnywhere
+                                          : QTextOption::WrapAtWordBoundaryOrAnywhere);
     setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
