@@ -114,11 +114,15 @@ void TfrmMain::Button1Click() {
     odSrcFile->InitialDir = QString::fromStdString(ProgramFolder) + QStringLiteral("S1P files");
     if (!odSrcFile->Execute(this))
         return;
+    LoadChosenFile(odSrcFile->FileName);
+}
+
+void TfrmMain::LoadChosenFile(const QString& fileName) {
     memoSource->Clear();
     memoDest->Clear();
-    const std::string bytes = os::ReadWholeFile(odSrcFile->FileName.toStdString());
-    const TBusyCursor busy(bytes.size() > LargeText);
-    memoSource->SetTextUtf8(DecodeSourceText(bytes));
+    const std::string text = DecodeSourceText(os::ReadWholeFile(fileName.toStdString()));
+    const TBusyCursor busy(text.size() > LargeText);
+    memoSource->SetTextUtf8(text);
 }
 
 void TfrmMain::btnSimplifyClick() {

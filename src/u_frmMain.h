@@ -43,6 +43,9 @@ public:
     void btnSimplifyClick();
     void Button2Click();
 
+    // Steps of "Open src" after the dialog: empty both boxes, then load the named file.
+    void LoadChosenFile(const QString& fileName);
+
 protected:
     void showEvent(QShowEvent* event) override;
 

@@ -3,7 +3,10 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+
+#include <cstring>
 
 #include <cstddef>
 #include <cstdint>
@@ -48,16 +51,42 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
     setTabChangesFocus(true);
 }
 
+namespace {
+
+// UTF-8 of the box's raw text with each block separator (U+2029, E2 80 A9) as '\n'. Qt's own
+// conversion is vectorised; the separators are then squeezed out in one copy. Unpaired
+// surrogates come out as "?".
+std::string BoxTextToUtf8(const QString& raw) {
+    const QByteArray utf8 = raw.toUtf8();
+    const char* p = utf8.constData();
+    const char* const end = p + utf8.size();
+    std::string out(static_cast<std::size_t>(utf8.size()), '\0');
+    char* o = out.data();
+    while (p != end) {
+        const void* hit = std::memchr(p, '\xE2', static_cast<std::size_t>(end - p));
+        const char* stop = hit ? static_cast<const char*>(hit) : end;
+        std::memcpy(o, p, static_cast<std::size_t>(stop - p));
+        o += stop - p;
+        p = stop;
+        if (p == end)
+            break;
+        if (end - p >= 3 && p[1] == '\x80' && p[2] == '\xA9') {
+            *o++ = '\n';
+            p += 3;
+        } else {
+            *o++ = *p++;
+        }
+    }
+    out.resize(static_cast<std::size_t>(o - out.data()));
+    return out;
+}
+
+} // namespace
+
 std::string TMemo::TextUtf8() const {
     // The raw text keeps every character as typed (toPlainText would turn no-break spaces into
     // blanks); only the block separators need translating.
-    QString raw = document()->toRawText();
-    for (QChar& c : raw) {
-        if (c == QChar::ParagraphSeparator)
-            c = u'\n';
-    }
-    const QByteArray utf8 = raw.toUtf8();
-    return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    return BoxTextToUtf8(document()->toRawText());
 }
 
 void TMemo::SetTextUtf8(std::string_view text) {
@@ -67,14 +96,22 @@ void TMemo::SetTextUtf8(std::string_view text) {
 }
 
 QString TMemo::SelectedTextCrLf() const {
-    const QString selected = textCursor().selectedText();
-    QString text;
-    text.reserve(selected.size() + selected.size() / 16);
-    for (const QChar c : selected) {
-        if (c == QChar::ParagraphSeparator)
-            text.append(u"\r\n");
-        else
-            text.append(c);
+    const QTextCursor cursor = textCursor();
+    // The whole text selected is the common case (Simplify); reading it raw is ten times faster.
+    const bool all =
+        cursor.selectionStart() == 0 && cursor.selectionEnd() == document()->characterCount() - 1;
+    const QString selected = all ? document()->toRawText() : cursor.selectedText();
+    const qsizetype breaks = selected.count(QChar::ParagraphSeparator);
+    QString text(selected.size() + breaks, Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(text.data());
+    for (const QChar qc : selected) {
+        const char16_t c = qc.unicode();
+        if (c == QChar::ParagraphSeparator) {
+            *o++ = u'\r';
+            *o++ = u'\n';
+        } else {
+            *o++ = c;
+        }
     }
     return text;
 }
