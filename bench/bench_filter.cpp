@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/line_filter.h"
 #include "core/text_lines.h"
+#include "sweep.h"
 
 #include <algorithm>
 #include <chrono>
@@ -25,39 +26,9 @@ namespace {
 
 using quillorn::TextLines;
 
-struct AllBands {
-    bool Ticked(std::size_t) const { return true; }
-};
-
-struct StringSink {
-    std::string text;
-    void Append(std::string_view line) {
-        text.append(line);
-        text.push_back('\n');
-    }
-};
-
-// A sweep export from 1 MHz to 30 MHz, ascending, three fields a line, about 35 bytes a line.
-std::string MakeSweep(std::size_t lines) {
-    std::string text = "! comment\n# Hz S RI R 50\n";
-    const std::size_t data = lines > 2 ? lines - 2 : 0;
-    text.reserve(lines * 36);
-    std::uint32_t seed = 12345;
-    auto next = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return static_cast<double>(seed >> 8) / static_cast<double>(1u << 24) * 2.0 - 1.0;
-    };
-    char buffer[64];
-    for (std::size_t j = 0; j < data; ++j) {
-        const std::int64_t hz = 1000000 + (data > 1 ? static_cast<std::int64_t>(j) * 29000000 /
-                                                          static_cast<std::int64_t>(data - 1)
-                                                    : 0);
-        const int n = std::snprintf(buffer, sizeof buffer, "%lld %.9f %.9f\n",
-                                    static_cast<long long>(hz), next(), next());
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    return text;
-}
+using quillorn::bench::AllBands;
+using quillorn::bench::MakeSweep;
+using quillorn::bench::StringSink;
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());

@@ -14,6 +14,7 @@
 #include "gui/application.h"
 #include "gui/memo.h"
 #include "platform/os_file.h"
+#include "sweep.h"
 #include "u_frmMain.h"
 
 #include <QDir>
@@ -38,37 +39,12 @@ namespace {
 using namespace quillorn;
 using Clock = std::chrono::steady_clock;
 
-struct AllBands {
-    bool Ticked(std::size_t) const { return true; }
-};
+using bench::AllBands;
+using ResultText = bench::StringSink;
 
-struct ResultText {
-    std::string text;
-    void Append(std::string_view line) {
-        text.append(line);
-        text.push_back('\n');
-    }
-};
-
-// A sweep export from 1 MHz to 30 MHz, ascending, three fields a line, CR LF breaks.
+// A sweep export with CR LF breaks, as instruments write them.
 std::string MakeSweepFile(std::size_t lines) {
-    std::string text = "! comment\r\n# Hz S RI R 50\r\n";
-    text.reserve(lines * 36);
-    const std::size_t data = lines - 2;
-    std::uint32_t seed = 12345;
-    auto next = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return static_cast<double>(seed >> 8) / static_cast<double>(1u << 24) * 2.0 - 1.0;
-    };
-    char buffer[64];
-    for (std::size_t j = 0; j < data; ++j) {
-        const long long hz =
-            1000000 + static_cast<long long>(j) * 29000000 / static_cast<long long>(data - 1);
-        const int n =
-            std::snprintf(buffer, sizeof buffer, "%lld %.9f %.9f\r\n", hz, next(), next());
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    return text;
+    return bench::MakeSweep(lines, "\r\n");
 }
 
 double Seconds(Clock::duration d) {
