@@ -110,6 +110,8 @@ struct GeometryCase {
     QRect memoSource, memoDest, button1, cgBands, btnSimplify, button2;
 };
 
+void PrintTo(const GeometryCase& c, std::ostream* os) { *os << c.ppi << " ppi"; }
+
 class MainWindowScaling : public ::testing::TestWithParam<GeometryCase> {};
 
 TEST_P(MainWindowScaling, ControlsAndWindowScaleButPositionStays) {
