@@ -10,6 +10,7 @@
 #include "platform/os_file.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QScreen>
 #include <QWindow>
 
@@ -106,7 +107,8 @@ void TfrmMain::FormCreate() {
         cgBands->SetChecked(i, true);
     memoSource->Clear();
     memoDest->Clear();
-    ProgramFile = QCoreApplication::applicationFilePath().toStdString();
+    // Native separators, so that on Windows the folder and messages read C:\Tools\... as usual.
+    ProgramFile = QDir::toNativeSeparators(QCoreApplication::applicationFilePath()).toStdString();
     ProgramFolder = std::string(ProgramFolderOf(ProgramFile));
 }
 

@@ -6,6 +6,7 @@
 #include "u_frmMain.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -196,11 +197,12 @@ TEST(MainWindowScaling, CheckBoxesSpreadEvenlyInsideTheFrame) {
 
 TEST(MainWindow, ProgramFileAndFolderAreSetAtCreation) {
     TfrmMain form;
-    const std::string expected = QCoreApplication::applicationFilePath().toStdString();
+    const std::string expected =
+        QDir::toNativeSeparators(QCoreApplication::applicationFilePath()).toStdString();
     EXPECT_EQ(ProgramFile, expected);
     EXPECT_EQ(ProgramFolder, ProgramFolderOf(expected));
     ASSERT_FALSE(ProgramFolder.empty());
-    EXPECT_EQ(ProgramFolder.back(), '/');
+    EXPECT_EQ(ProgramFolder.back(), QDir::separator().toLatin1());
 }
 
 } // namespace
