@@ -1,0 +1,107 @@
+"""The frame every end-to-end test runs in: one private X server per test class, a fresh copy of
+the program per test, and an orderly end with exit code 0 and a clean sanitizer log."""
+
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+
+from x11_driver import Program, XServer
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FIXTURES = os.path.join(HERE, "fixtures")
+SANITIZED = os.environ.get("QUILLORN_SANITIZED", "").upper() in ("1", "ON", "TRUE", "YES")
+# Where the tests leave what a person may want to look at (the screenshot).
+OUTPUT_DIR = os.environ.get("QUILLORN_E2E_OUT") or tempfile.gettempdir()
+
+SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:")
+
+
+def program_binary():
+    path = os.environ.get("QUILLORN_PROGRAM")
+    if not path or not os.access(path, os.X_OK):
+        raise RuntimeError("set QUILLORN_PROGRAM to the built program (ctest does this)")
+    return path
+
+
+def fixture_bytes(name):
+    with open(os.path.join(FIXTURES, name), "rb") as f:
+        return f.read()
+
+
+def crlf_lines(*lines):
+    """The result text as the clipboard carries it: CR LF after every line."""
+    return "".join(line + "\r\n" for line in lines).encode()
+
+
+class EndToEndCase(unittest.TestCase):
+    """Starts the program before each test; each test ends it the way a person would."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.binary = program_binary()
+        cls.root = tempfile.mkdtemp(prefix="quillorn-e2e-")
+        cls.folder = os.path.join(cls.root, "app")
+        cls.sweeps = os.path.join(cls.folder, "S1P files")
+        os.makedirs(cls.sweeps)
+        shutil.copy2(cls.binary, os.path.join(cls.folder, "quillorn"))
+        for name in os.listdir(FIXTURES):
+            shutil.copy(os.path.join(FIXTURES, name), cls.sweeps)
+        try:
+            cls.x = XServer()
+        except BaseException:
+            shutil.rmtree(cls.root, ignore_errors=True)
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.x.close()
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def setUp(self):
+        self.start_program()
+
+    def start_program(self):
+        self.program = Program(self.x, os.path.join(self.folder, "quillorn"), self.folder)
+        self.addCleanup(self.stop_program, self.program)
+
+    def stop_program(self, program):
+        if program.stopped:
+            return
+        log = program.output()
+        was_running = program.running()
+        program.stop()
+        self.x.close_helpers()
+        if was_running or any(mark in log for mark in SANITIZER_MARKS):
+            # Only reached after a failure (or a sanitizer report): show what the program said.
+            sys.stderr.write(f"\n--- program output ({self.id()}) ---\n{log[-20000:]}\n")
+
+    def write_sweep(self, name, data):
+        path = os.path.join(self.sweeps, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        self.addCleanup(os.remove, path)
+        return path
+
+    def assert_clean_log(self):
+        log = self.program.output()
+        for mark in SANITIZER_MARKS:
+            self.assertNotIn(mark, log, "the program's log holds a sanitizer report")
+
+    def assert_ends_with_zero(self, timeout=60):
+        code = self.program.wait_exit(timeout)
+        self.assertEqual(code, 0, "exit code; program output:\n" + self.program.output()[-5000:])
+        self.assert_clean_log()
+
+    def exit_orderly(self, timeout=60):
+        """Presses "Exit" and expects the process to end with exit code 0."""
+        self.program.click("Button2")
+        self.assert_ends_with_zero(timeout)
+
+    def simplify_to_clipboard(self, timeout=10):
+        """Puts a marker on the clipboard, presses "Simplify" and returns the new clipboard."""
+        marker = b"-- clipboard before Simplify --"
+        self.x.set_clipboard(marker)
+        self.program.click("btnSimplify")
+        return self.x.wait_clipboard_change(marker, timeout)

@@ -1,0 +1,137 @@
+"""The program on a real X server, driven with the mouse and keyboard and read through the real
+clipboard: the main paths, the error box, and the two ways of ending."""
+
+import os
+import struct
+import unittest
+
+from e2e_case import OUTPUT_DIR, EndToEndCase, crlf_lines, fixture_bytes
+from x11_driver import (WINDOW_LEFT, WINDOW_TOP, Program, layout, wait_for)
+
+# hf_sweep.s1p runs from 30 MHz down to 1.9 MHz and sits on both sides of most band edges.
+# With bands 1 (4000-6000 kHz), 4 (14000-14350 kHz) and 8 (28000-29700 kHz) unticked, the
+# result is the header, then each remaining band's lines in source order, band by band.
+UNTICKED = (1, 4, 8)
+HF_SWEEP_RESULT = crlf_lines(
+    "! Test sweep 1.8 to 30 MHz",
+    "# Hz S RI R 50",
+    "3800999 0.118 -0.218",  # band 0, top edge
+    "3650000 0.119 -0.219",
+    "3500000 0.120 -0.220",  # band 0, bottom edge
+    "7200999 0.113 -0.213",  # band 2
+    "7000000 0.114 -0.214",
+    "10150999 0.111 -0.211",  # band 3
+    "10100000 0.112 -0.212",
+    "18168999 0.107 -0.207",  # band 5
+    "18068000 0.108 -0.208",
+    "21225000 0.106 -0.206",  # band 6
+    "24990999 0.104 -0.204",  # band 7
+    "24890000 0.105 -0.205",
+)
+
+# Text put on the clipboard by hand, to show the program still answers after an error.
+SHORT_TEXT = b"! typed\n# Hz S RI R 50\n7050000 1 2\n3600000 3 4\n"
+SHORT_RESULT = crlf_lines("! typed", "# Hz S RI R 50", "3600000 3 4", "7050000 1 2")
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        header = f.read(24)
+    if header[:8] != b"\x89PNG\r\n\x1a\n":
+        raise AssertionError(path + " is not a PNG file")
+    return struct.unpack(">II", header[16:24])
+
+
+class MainWindow(EndToEndCase):
+    def test_window_stands_where_designed_at_96_dpi(self):
+        # Every click below follows from this position and the scaled layout.
+        _, _, width, height = layout("window")
+        self.assertEqual(self.x.geometry(self.program.window),
+                         (WINDOW_LEFT, WINDOW_TOP, width, height))
+        self.assertEqual((width, height), (670, 382))
+        self.exit_orderly()
+
+    def test_open_through_dialog_untick_bands_and_simplify(self):
+        # A bare name only finds the fixture when the dialog opens in "S1P files": the program
+        # runs from elsewhere and the fixture is nowhere else.
+        self.program.open_file("hf_sweep.s1p")
+        for band in UNTICKED:
+            self.program.toggle_band(band)
+        self.assertEqual(self.simplify_to_clipboard(), HF_SWEEP_RESULT)
+
+        shot = os.path.join(OUTPUT_DIR, "screenshot.png")
+        self.x.screenshot(self.program.window, shot)
+        self.assertEqual(png_size(shot), layout("window")[2:])
+
+        # A second press gives the same text: the result box does not accumulate.
+        self.assertEqual(self.simplify_to_clipboard(), HF_SWEEP_RESULT)
+        self.exit_orderly()
+
+    def test_pasted_text_is_simplified_like_a_loaded_file(self):
+        # A character outside the basic multilingual plane must reach the clipboard whole.
+        antenna = "! Test sweep \U0001F4E1".encode()
+        text = fixture_bytes("hf_sweep.s1p").replace(b"\r\n", b"\n")
+        self.x.set_clipboard(text.replace(b"! Test sweep", antenna))
+        self.program.paste_into_source()
+        for band in UNTICKED:
+            self.program.toggle_band(band)
+        self.assertEqual(self.simplify_to_clipboard(),
+                         HF_SWEEP_RESULT.replace(b"! Test sweep", antenna))
+        self.exit_orderly()
+
+    def test_bad_data_line_shows_error_box_and_keeps_clipboard(self):
+        self.x.set_clipboard(SHORT_TEXT)
+        self.program.paste_into_source()
+        before = self.simplify_to_clipboard()
+        self.assertEqual(before, SHORT_RESULT)
+
+        self.program.open_file("bad_line.s1p")
+        self.program.click("btnSimplify")
+        box = self.program.wait_error_box()
+        self.assertNotEqual(box, self.program.window)
+        self.assertEqual(self.x.run("xdotool", "getwindowname", str(box)).stdout,
+                         (Program.APP_TITLE + "\n").encode())
+        self.assertEqual(self.x.clipboard(), before)
+
+        self.program.answer_error_box("Return")
+        self.assertTrue(self.program.running())
+        self.assertEqual(self.x.clipboard(), before)
+
+        # The window still answers: new text pasted in is simplified.
+        self.x.set_clipboard(SHORT_TEXT.replace(b"7050000", b"7150000"))
+        self.program.paste_into_source()
+        self.assertEqual(self.simplify_to_clipboard(),
+                         SHORT_RESULT.replace(b"7050000", b"7150000"))
+        self.exit_orderly()
+
+    def test_abort_in_error_box_ends_with_zero(self):
+        self.program.open_file("bad_line.s1p")
+        self.program.click("btnSimplify")
+        # OK has the focus; Tab moves it to Abort and the space bar presses it.
+        box = self.program.wait_error_box()
+        wait_for(lambda: self.x.focused() == box, 10, "the error box to take the keyboard")
+        self.x.key("Tab", "space")
+        self.assert_ends_with_zero()
+
+    def test_missing_file_reports_and_leaves_both_boxes_empty(self):
+        self.program.open_file("hf_sweep.s1p")
+        self.simplify_to_clipboard()  # both boxes now hold text
+
+        self.program.open_file("missing.s1p")
+        self.program.answer_error_box("Return")
+        self.assertTrue(self.program.box_is_empty("memoSource"))
+        self.assertTrue(self.program.box_is_empty("memoDest"))
+        self.exit_orderly()
+
+    def test_exit_button_ends_with_zero(self):
+        self.exit_orderly()
+
+    def test_close_request_ends_with_zero(self):
+        # What a window manager's close box sends; the window must have asked for it.
+        self.assertIn("WM_DELETE_WINDOW", self.x.protocols(self.program.window))
+        self.x.request_close(self.program.window)
+        self.assert_ends_with_zero()
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,383 @@
+"""Drives the built program from outside on a private X server, the way a person would.
+
+Everything goes through the X server: Xvfb for the screen, xdotool for mouse and keyboard,
+xclip for the real clipboard, xwininfo/xprop for what is on screen. Every wait polls a
+condition with a deadline; nothing relies on a fixed sleep alone.
+"""
+
+import ctypes
+import ctypes.util
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+# The window stands where the program puts it; without a window manager nothing moves it.
+WINDOW_LEFT, WINDOW_TOP = 476, 249
+DESIGN_PPI, SCREEN_PPI = 120, 96
+
+# Design geometry (120 px per inch) of the main window's controls: left, top, width, height.
+DESIGN_LAYOUT = {
+    "window": (0, 0, 837, 478),
+    "memoSource": (216, 16, 300, 402),
+    "memoDest": (516, 16, 300, 402),
+    "Button1": (106, 424, 94, 34),
+    "cgBands": (16, 16, 184, 402),
+    "btnSimplify": (448, 424, 114, 34),
+    "Button2": (720, 427, 94, 31),
+}
+
+BAND_COUNT = 9
+# The band group's caption takes one line of the default font above its frame (18 px at
+# 96 dpi); the check boxes share the rest evenly, 5 px in from the frame.
+BAND_CAPTION_STRIP = 18
+BAND_ITEM_MARGIN = 5
+BAND_INDICATOR_X = 15  # from the group's left edge to the middle of a tick box
+
+POLL = 0.02
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ASAN_SUPP = os.path.join(HERE, "asan.supp")
+LSAN_SUPP = os.path.join(os.path.dirname(HERE), "lsan.supp")
+
+
+def _with_option(options, option):
+    return option if not options else options + ":" + option
+
+
+def scaled(value):
+    return int(value * SCREEN_PPI / DESIGN_PPI + 0.5)
+
+
+def layout(name):
+    """Screen-independent layout at 96 dpi: (left, top, width, height) in window coordinates."""
+    return tuple(scaled(v) for v in DESIGN_LAYOUT[name])
+
+
+def centre(name):
+    left, top, width, height = layout(name)
+    return WINDOW_LEFT + left + width // 2, WINDOW_TOP + top + height // 2
+
+
+def band_centre(index):
+    left, top, _, height = layout("cgBands")
+    first = top + BAND_CAPTION_STRIP + 1 + BAND_ITEM_MARGIN
+    last = top + height - 1 - BAND_ITEM_MARGIN
+    pitch = (last - first) / BAND_COUNT
+    return (WINDOW_LEFT + left + BAND_INDICATOR_X,
+            WINDOW_TOP + int(first + pitch * (index + 0.5)))
+
+
+class Timeout(AssertionError):
+    pass
+
+
+def wait_for(condition, timeout, what):
+    """Polls `condition` until it returns something truthy; returns that value."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Timeout(f"gave up after {timeout:g} s waiting for {what}")
+        time.sleep(POLL)
+
+
+def require_tools():
+    missing = [t for t in ("Xvfb", "xdotool", "xclip", "xwininfo", "xprop") if not shutil.which(t)]
+    if missing:
+        raise RuntimeError("missing tools (scripts/setup installs them): " + " ".join(missing))
+
+
+class XServer:
+    """A private Xvfb at 96 dpi on a free display, with no window manager."""
+
+    def __init__(self):
+        require_tools()
+        read_end, write_end = os.pipe()
+        # -displayfd lets the server pick a free display and say which once it accepts clients;
+        # -noreset keeps it from resetting (and refusing clients) each time a program ends.
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+             "-dpi", "96", "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 20
+        with os.fdopen(read_end, "rb", buffering=0) as pipe:
+            while not number.endswith(b"\n"):
+                if time.monotonic() > deadline or self.process.poll() is not None:
+                    self.close()
+                    raise RuntimeError("Xvfb did not start")
+                chunk = pipe.read(16)
+                if not chunk:
+                    break
+                number += chunk
+        self.display = ":" + number.decode().strip()
+        self.env = dict(os.environ, DISPLAY=self.display)
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.helpers = []
+
+    def run(self, *args, timeout=10, check=True):
+        result = subprocess.run(args, env=self.env, capture_output=True, timeout=timeout)
+        if check and result.returncode != 0:
+            raise RuntimeError(f"{args[0]} failed: {result.stderr.decode(errors='replace')}")
+        return result
+
+    def close_helpers(self):
+        """Ends the xclip processes that still hold something we put on the clipboard."""
+        for helper in self.helpers:
+            if helper.poll() is None:
+                helper.terminate()
+                helper.wait(5)
+        self.helpers = []
+
+    def close(self):
+        self.close_helpers()
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+    # --- input -----------------------------------------------------------------------------
+    def click(self, x, y):
+        # No --sync: it hangs when the pointer is already there. The server handles the move
+        # before the click, so the click lands at (x, y) all the same.
+        self.run("xdotool", "mousemove", str(x), str(y), "click", "1")
+
+    def key(self, *keys):
+        self.run("xdotool", "key", "--delay", "30", *keys)
+
+    def type(self, text):
+        self.run("xdotool", "type", "--delay", "20", text, timeout=60)
+
+    # --- clipboard -------------------------------------------------------------------------
+    def clipboard(self):
+        """The clipboard's text as bytes, or None when nobody holds it."""
+        result = self.run("xclip", "-selection", "clipboard", "-o", timeout=120, check=False)
+        return result.stdout if result.returncode == 0 else None
+
+    def set_clipboard(self, data):
+        """Puts `data` on the clipboard through xclip and waits until it can be read back."""
+        helper = subprocess.Popen(["xclip", "-selection", "clipboard", "-quiet", "-i"],
+                                  env=self.env, stdin=subprocess.PIPE,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        helper.stdin.write(data)
+        helper.stdin.close()
+        self.helpers.append(helper)
+        wait_for(lambda: self.clipboard() == data, 10, "xclip to own the clipboard")
+
+    def wait_clipboard_change(self, before, timeout):
+        """Waits until the clipboard holds something other than `before`; returns it."""
+        def changed():
+            now = self.clipboard()
+            return now if now is not None and now != before else None
+        return wait_for(changed, timeout, "the clipboard to change")
+
+    # --- windows ---------------------------------------------------------------------------
+    def windows(self, pid, title):
+        """Ids of the mapped windows of process `pid` whose title is exactly `title`."""
+        # xdotool matches names as case-blind regular expressions; compare exactly here.
+        result = self.run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
+                          "--name", "^" + re.escape(title) + "$", check=False)
+        found = []
+        for window in result.stdout.split():
+            name = self.run("xdotool", "getwindowname", window, check=False).stdout
+            if name.decode(errors="replace").rstrip("\n") == title:
+                found.append(int(window))
+        return found
+
+    def geometry(self, window):
+        text = self.run("xwininfo", "-id", str(window)).stdout.decode()
+
+        def field(name):
+            return int(re.search(name + r":\s+(-?\d+)", text).group(1))
+
+        return (field("Absolute upper-left X"), field("Absolute upper-left Y"),
+                field("Width"), field("Height"))
+
+    def focused(self):
+        result = self.run("xdotool", "getwindowfocus", check=False)
+        return int(result.stdout) if result.returncode == 0 and result.stdout.strip() else None
+
+    def protocols(self, window):
+        return self.run("xprop", "-id", str(window), "WM_PROTOCOLS").stdout.decode()
+
+    def screenshot(self, window, path):
+        self.run("import", "-window", str(window), path, timeout=30)
+
+    def request_close(self, window):
+        """Asks the window to close the way a window manager's close box does: a WM_PROTOCOLS
+        client message carrying WM_DELETE_WINDOW (xdotool windowclose would destroy it)."""
+        xlib = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+        xlib.XOpenDisplay.restype = ctypes.c_void_p
+        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        xlib.XInternAtom.restype = ctypes.c_ulong
+        xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                    ctypes.c_void_p]
+        xlib.XFlush.argtypes = [ctypes.c_void_p]
+        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+        class ClientMessage(ctypes.Structure):
+            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                        ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                        ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                        ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+        class Event(ctypes.Union):
+            _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+        display = xlib.XOpenDisplay(self.display.encode())
+        if not display:
+            raise RuntimeError("cannot open " + self.display)
+        try:
+            event = Event()
+            event.xclient.type = 33  # ClientMessage
+            event.xclient.window = window
+            event.xclient.message_type = xlib.XInternAtom(display, b"WM_PROTOCOLS", 0)
+            event.xclient.format = 32
+            event.xclient.data[0] = xlib.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+            event.xclient.data[1] = 0  # CurrentTime
+            if not xlib.XSendEvent(display, window, 0, 0, ctypes.byref(event)):
+                raise RuntimeError("XSendEvent failed")
+            xlib.XFlush(display)
+        finally:
+            xlib.XCloseDisplay(display)
+
+
+class Program:
+    """The built program copied into a fresh folder beside an "S1P files" folder."""
+
+    TITLE = "Quillorn"           # the main window's caption
+    APP_TITLE = "quillorn"       # the program file's name: the error box's caption
+    DIALOG_TITLE = "Open existing file"
+
+    def __init__(self, xserver, binary, folder):
+        self.x = xserver
+        self.folder = folder
+        self.log_path = os.path.join(folder, "program.log")
+        self.runtime_dir = tempfile.mkdtemp(prefix="xdg-", dir=folder)
+        env = dict(xserver.env, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=self.runtime_dir)
+        # Let system libraries' known sanitizer findings through (see the two files); every
+        # other finding still ends the program with a report and a non-zero exit code.
+        env["ASAN_OPTIONS"] = _with_option(env.get("ASAN_OPTIONS"), "suppressions=" + ASAN_SUPP)
+        if "suppressions=" not in env.get("LSAN_OPTIONS", ""):
+            env["LSAN_OPTIONS"] = _with_option(env.get("LSAN_OPTIONS"), "suppressions=" + LSAN_SUPP)
+        for var in ("QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI",
+                    "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE"):
+            env.pop(var, None)
+        self.log = open(self.log_path, "wb")
+        # Started from its own folder's parent, so that only the dialog's start folder can make
+        # a bare file name find a fixture.
+        self.process = subprocess.Popen([os.path.join(folder, "quillorn")], env=env,
+                                        cwd=os.path.dirname(folder), stdout=self.log,
+                                        stderr=subprocess.STDOUT)
+        try:
+            self.window = wait_for(self.main_window, 30, "the main window to be mapped")
+        except BaseException:
+            output = self.output()
+            self.stop()
+            raise Timeout("the main window did not appear; program output:\n" + output) from None
+
+    @property
+    def pid(self):
+        return self.process.pid
+
+    def main_window(self):
+        ids = self.x.windows(self.pid, self.TITLE)
+        return ids[0] if len(ids) == 1 else None
+
+    def error_boxes(self):
+        return self.x.windows(self.pid, self.APP_TITLE)
+
+    def dialogs(self):
+        return self.x.windows(self.pid, self.DIALOG_TITLE)
+
+    def running(self):
+        return self.process.poll() is None
+
+    def output(self):
+        if not self.log.closed:
+            self.log.flush()
+        with open(self.log_path, "rb") as f:
+            return f.read().decode(errors="replace")
+
+    def peak_memory_kb(self):
+        with open(f"/proc/{self.pid}/status") as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+        return None
+
+    # --- a person's actions ----------------------------------------------------------------
+    def click(self, control):
+        self.x.click(*centre(control))
+
+    def toggle_band(self, index):
+        self.x.click(*band_centre(index))
+
+    def open_file(self, name, timeout=10):
+        """Open src, type `name` into the dialog's file-name field, Enter. Returns the time the
+        Enter key went in."""
+        self.click("Button1")
+        dialog = wait_for(lambda: (self.dialogs() or [None])[0], timeout, "the open dialog")
+        wait_for(lambda: self.x.focused() == dialog, timeout, "the dialog to take the keyboard")
+        self.x.type(name)
+        self.x.key("Return")
+        entered = time.monotonic()
+        wait_for(lambda: not self.dialogs(), timeout, "the open dialog to close")
+        return entered
+
+    def paste_into_source(self):
+        """Click into the source box, select all, paste."""
+        self.click("memoSource")
+        self.x.key("ctrl+a", "ctrl+v")
+
+    def box_is_empty(self, control, timeout=10):
+        """True when the text box is empty. Types a marker at its end and copies the whole box:
+        only an empty box copies as the marker alone. Leaves the marker in the box."""
+        sentinel = b"-- before copying --"
+        self.x.set_clipboard(sentinel)
+        self.click(control)
+        self.x.key("ctrl+End", "Z", "ctrl+a", "ctrl+c")
+        copied = self.x.wait_clipboard_change(sentinel, timeout)
+        return copied == b"Z"
+
+    def wait_error_box(self, timeout=10):
+        return wait_for(lambda: (self.error_boxes() or [None])[0], timeout, "the error box")
+
+    def answer_error_box(self, key="Return", timeout=10):
+        box = self.wait_error_box(timeout)
+        wait_for(lambda: self.x.focused() == box, timeout, "the error box to take the keyboard")
+        self.x.key(key)
+        wait_for(lambda: not self.error_boxes(), timeout, "the error box to close")
+
+    def wait_exit(self, timeout=30):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Timeout(f"the program did not end within {timeout} s") from None
+
+    @property
+    def stopped(self):
+        return self.log.closed
+
+    def stop(self):
+        """Ends a program a test left running (only after a failure)."""
+        if self.running():
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.log.close()
