@@ -11,7 +11,6 @@ from x11_driver import Program, XServer
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURES = os.path.join(HERE, "fixtures")
-SANITIZED = os.environ.get("QUILLORN_SANITIZED", "").upper() in ("1", "ON", "TRUE", "YES")
 # Where the tests leave what a person may want to look at (the screenshot).
 OUTPUT_DIR = os.environ.get("QUILLORN_E2E_OUT") or tempfile.gettempdir()
 

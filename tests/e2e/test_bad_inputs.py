@@ -8,7 +8,7 @@ import sys
 import time
 import unittest
 
-from e2e_case import OUTPUT_DIR, SANITIZED, EndToEndCase, crlf_lines, fixture_bytes
+from e2e_case import OUTPUT_DIR, EndToEndCase, crlf_lines, fixture_bytes
 from x11_driver import wait_for
 
 MB = 1 << 20
@@ -135,8 +135,7 @@ def valid_sweep():
     return text, reference_result(SWEEP_HEADER + lines)
 
 
-@unittest.skipIf(SANITIZED, "the 100 MB sweep is too slow under the sanitizers; the small "
-                 "inputs of BadInputs take the same paths there")
+# Also run under the sanitizers: about 45 s and 3.3 GB there, against 30 s and 2 GB.
 class BigSweep(EndToEndCase):
     def test_100_mb_valid_sweep(self):
         text, expected = valid_sweep()
