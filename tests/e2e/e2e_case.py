@@ -62,7 +62,7 @@ class EndToEndCase(unittest.TestCase):
         self.start_program()
 
     def start_program(self):
-        self.program = Program(self.x, os.path.join(self.folder, "quillorn"), self.folder)
+        self.program = Program(self.x, self.folder)
         self.addCleanup(self.stop_program, self.program)
 
     def stop_program(self, program):

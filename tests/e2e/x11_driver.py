@@ -53,7 +53,7 @@ def scaled(value):
 
 
 def layout(name):
-    """Screen-independent layout at 96 dpi: (left, top, width, height) in window coordinates."""
+    """A control's place at 96 dpi: (left, top, width, height) in window coordinates."""
     return tuple(scaled(v) for v in DESIGN_LAYOUT[name])
 
 
@@ -261,7 +261,7 @@ class Program:
     APP_TITLE = "quillorn"       # the program file's name: the error box's caption
     DIALOG_TITLE = "Open existing file"
 
-    def __init__(self, xserver, binary, folder):
+    def __init__(self, xserver, folder):
         self.x = xserver
         self.folder = folder
         self.log_path = os.path.join(folder, "program.log")
