@@ -2,14 +2,14 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include <cstring>
-
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace quillorn {
 namespace {
@@ -38,6 +38,11 @@ bool WordWrapTooSlow(std::string_view text) {
     if (run > ShortRun)
         cost += run * run;
     return cost > MaxWordWrapCost;
+}
+
+QTextOption::WrapMode WrapModeFor(std::string_view text) {
+    return WordWrapTooSlow(text) ? QTextOption::WrapAnywhere
+                                 : QTextOption::WrapAtWordBoundaryOrAnywhere;
 }
 
 } // namespace
@@ -89,9 +94,19 @@ std::string TMemo::TextUtf8() const {
     return BoxTextToUtf8(document()->toRawText());
 }
 
+void TMemo::insertFromMimeData(const QMimeData* source) {
+    // Pasted text gets the same guard against slow wrapping as loaded text.
+    if (source != nullptr && source->hasText() && wordWrapMode() != QTextOption::WrapAnywhere) {
+        const QByteArray utf8 = source->text().toUtf8();
+        if (WordWrapTooSlow(
+                std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size()))))
+            setWordWrapMode(QTextOption::WrapAnywhere);
+    }
+    QPlainTextEdit::insertFromMimeData(source);
+}
+
 void TMemo::SetTextUtf8(std::string_view text) {
-    setWordWrapMode(WordWrapTooSlow(text) ? QTextOption::WrapAnywhere
-                                          : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setWordWrapMode(WrapModeFor(text));
     setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 

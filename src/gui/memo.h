@@ -26,6 +26,9 @@ public:
     void CopySelectionToClipboard() const;
     // The selected text with every line break as CR LF (what CopySelectionToClipboard puts there).
     QString SelectedTextCrLf() const;
+
+protected:
+    void insertFromMimeData(const QMimeData* source) override;
 };
 
 } // namespace quillorn

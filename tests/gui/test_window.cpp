@@ -6,7 +6,9 @@
 #include "u_frmMain.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -86,6 +88,27 @@ TEST(MainWindow, LongLineWrapsOnScreenButStaysOneLine) {
     EXPECT_EQ(form.MemoSource()->TextUtf8(), longLine + "\nshort\n");
 }
 
+TEST(MainWindow, LongRunsWithoutBlanksWrapAnywhereSoTheyLoadInLinearTime) {
+    TfrmMain form;
+    form.show();
+    const std::string run(2'000'000, '7');
+    TMemo* memo = form.MemoSource();
+
+    // Loaded.
+    memo->SetTextUtf8("h0\nh1\n" + run + "\n");
+    EXPECT_EQ(memo->wordWrapMode(), QTextOption::WrapAnywhere);
+    memo->SetTextUtf8("h0\nh1\n3600000 1 2\n");
+    EXPECT_EQ(memo->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+
+    // Pasted.
+    QGuiApplication::clipboard()->setText(QString::fromStdString(run));
+    memo->moveCursor(QTextCursor::End);
+    memo->paste();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(memo->wordWrapMode(), QTextOption::WrapAnywhere);
+    EXPECT_TRUE(memo->TextUtf8() == "h0\nh1\n3600000 1 2\n" + run);
+}
+
 TEST(MainWindow, TabOrder) {
     TfrmMain form;
     std::vector<QWidget*> expected = {form.MemoSource(), form.MemoDest(), form.OpenButton()};
@@ -111,7 +134,9 @@ struct GeometryCase {
     QRect memoSource, memoDest, button1, cgBands, btnSimplify, button2;
 };
 
-void PrintTo(const GeometryCase& c, std::ostream* os) { *os << c.ppi << " ppi"; }
+void PrintTo(const GeometryCase& c, std::ostream* os) {
+    *os << c.ppi << " ppi";
+}
 
 class MainWindowScaling : public ::testing::TestWithParam<GeometryCase> {};
 
