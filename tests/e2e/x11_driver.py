@@ -40,7 +40,6 @@ BAND_INDICATOR_X = 15  # from the group's left edge to the middle of a tick box
 POLL = 0.02
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ASAN_SUPP = os.path.join(HERE, "asan.supp")
 LSAN_SUPP = os.path.join(os.path.dirname(HERE), "lsan.supp")
 
 
@@ -267,9 +266,8 @@ class Program:
         self.log_path = os.path.join(folder, "program.log")
         self.runtime_dir = tempfile.mkdtemp(prefix="xdg-", dir=folder)
         env = dict(xserver.env, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=self.runtime_dir)
-        # Let system libraries' known sanitizer findings through (see the two files); every
-        # other finding still ends the program with a report and a non-zero exit code.
-        env["ASAN_OPTIONS"] = _with_option(env.get("ASAN_OPTIONS"), "suppressions=" + ASAN_SUPP)
+        # Let system libraries' known leaks through (see the file); every other finding still
+        # ends the program with a report and a non-zero exit code.
         if "suppressions=" not in env.get("LSAN_OPTIONS", ""):
             env["LSAN_OPTIONS"] = _with_option(env.get("LSAN_OPTIONS"), "suppressions=" + LSAN_SUPP)
         for var in ("QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI",
