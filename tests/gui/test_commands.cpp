@@ -10,12 +10,14 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 namespace quillorn {
@@ -254,6 +256,41 @@ TEST_F(OpenCommand, Utf16FileShowsAsOrdinaryText) {
     AnswerDialog(seen, "utf16.s1p");
     PressOpen();
     EXPECT_EQ(form.MemoSource()->TextUtf8(), "! \xF0\x9F\x93\xA1\n# Hz\n");
+}
+
+TEST_F(OpenCommand, SweepFilterShowsEveryLetterCaseAndAllFilesShowsNamesWithoutADot) {
+    Write("lower.s1p", "");
+    Write("UPPER.S1P", "");
+    Write("notes.txt", "");
+    Write("README", "");
+    std::map<QString, QStringList> listed;
+    WhenModalAppears<QFileDialog>([&listed](QFileDialog* dialog) {
+        auto* view = dialog->findChild<QListView*>("listView");
+        if (view == nullptr) {
+            dialog->reject();
+            return;
+        }
+        const auto names = [view] {
+            QStringList shown;
+            const QModelIndex root = view->rootIndex();
+            for (int row = 0; row < view->model()->rowCount(root); ++row)
+                shown << view->model()->index(row, 0, root).data().toString();
+            shown.sort();
+            return shown;
+        };
+        // The folder is read in the background: wait until the sweeps are listed, then switch.
+        const QStringList filters = dialog->nameFilters();
+        (void)QTest::qWaitFor([&] { return names().size() >= 2; }, 5000);
+        listed[filters.value(0)] = names();
+        dialog->selectNameFilter(filters.value(1));
+        (void)QTest::qWaitFor([&] { return names().size() >= 4; }, 5000);
+        listed[filters.value(1)] = names();
+        dialog->reject();
+    });
+    PressOpen();
+    EXPECT_EQ(listed["S1p files (*.s1p)"], QStringList({"UPPER.S1P", "lower.s1p"}));
+    EXPECT_EQ(listed["All files (*)"],
+              QStringList({"README", "UPPER.S1P", "lower.s1p", "notes.txt"}));
 }
 
 TEST_F(OpenCommand, CancelChangesNothing) {
