@@ -6,16 +6,28 @@
 
 namespace quillorn {
 
-// A data line's first field is not an integer.
-class EConvertError : public std::runtime_error {
+// Base of our errors. Message() keeps the whole text; what() stops at a zero byte, which a
+// quoted field may hold.
+class EQuillornError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EQuillornError(const std::string& message)
+        : std::runtime_error(message), message_(message) {}
+    const std::string& Message() const noexcept { return message_; }
+
+private:
+    std::string message_;
+};
+
+// A data line's first field is not an integer.
+class EConvertError : public EQuillornError {
+public:
+    using EQuillornError::EQuillornError;
 };
 
 // A chosen file could not be opened or read.
-class EFOpenError : public std::runtime_error {
+class EFOpenError : public EQuillornError {
 public:
-    using std::runtime_error::runtime_error;
+    using EQuillornError::EQuillornError;
 };
 
 } // namespace quillorn

@@ -1,6 +1,7 @@
 #include "gui/application.h"
 
 #include "core/error_report.h"
+#include "core/errors.h"
 #include "core/program_path.h"
 
 #include <QMessageBox>
@@ -35,6 +36,8 @@ std::string ShortenForDisplay(const std::string& message) {
 std::string MessageOf(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
+    } catch (const EQuillornError& e) {
+        return e.Message();
     } catch (const std::exception& e) {
         return e.what();
     } catch (...) {

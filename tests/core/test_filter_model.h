@@ -137,12 +137,6 @@ inline Outcome Simplify(const std::vector<std::string>& source, const std::vecto
     return out;
 }
 
-// What an exception's what() can show of a message: std::runtime_error keeps a C string, so a
-// zero byte in the quoted field cuts the text there.
-inline std::string AsShown(std::string_view message) {
-    return std::string(message.substr(0, message.find('\0')));
-}
-
 struct TickedBands {
     std::array<bool, BandCount> ticked{};
     bool Ticked(std::size_t i) const { return ticked.at(i); }
@@ -169,8 +163,8 @@ inline std::string CompareParse(std::string_view data) {
         if (expected) {
             return "refused, reference gives " + std::to_string(*expected);
         }
-        if (e.what() != AsShown(InvalidIntegerMessage(data))) {
-            return std::string("message ") + e.what();
+        if (e.Message() != InvalidIntegerMessage(data)) {
+            return "message " + e.Message();
         }
     }
     return {};
@@ -202,7 +196,7 @@ inline std::string CompareSimplify(std::string_view data) {
     try {
         SimplifyLines(source, selection, sink);
     } catch (const EConvertError& e) {
-        error = e.what();
+        error = e.Message();
     }
     const Outcome expected = Simplify(lines, ticked);
     if (sink.lines != expected.lines) {
@@ -212,7 +206,7 @@ inline std::string CompareSimplify(std::string_view data) {
     if (error.has_value() != expected.error.has_value()) {
         return error ? "stopped with " + *error : "ran through, reference stops";
     }
-    if (error && *error != AsShown(*expected.error)) {
+    if (error && *error != *expected.error) {
         return "message " + *error;
     }
     return {};

@@ -142,13 +142,14 @@ TEST(ParseFrequencyField, Grammar) {
             ParseFrequencyField(c.text);
             ADD_FAILURE() << "accepted";
         } catch (const EConvertError& e) {
-            // The message carries the text untrimmed; what() can only show it up to a zero byte.
-            EXPECT_STREQ(e.what(), model::InvalidIntegerMessage(c.text).c_str());
+            // The message carries the text untrimmed, zero bytes included.
+            EXPECT_EQ(e.Message(), model::InvalidIntegerMessage(c.text));
         }
     }
 }
 
 TEST(ParseFrequencyField, MessageQuotesTextUntrimmed) {
+    using namespace std::string_view_literals;
     const struct {
         std::string_view text, message;
     } cases[] = {
@@ -156,13 +157,14 @@ TEST(ParseFrequencyField, MessageQuotesTextUntrimmed) {
         {" 1.5\t", "\" 1.5\t\" is an invalid integer"},
         {"!", R"("!" is an invalid integer)"},
         {"\"q\"", R"(""q"" is an invalid integer)"},
+        {"\0x"sv, "\"\0x\" is an invalid integer"sv}, // a zero byte cuts nothing short
     };
     for (const auto& c : cases) {
         try {
             ParseFrequencyField(c.text);
             ADD_FAILURE() << "accepted " << c.text;
         } catch (const EConvertError& e) {
-            EXPECT_EQ(std::string_view(e.what()), c.message);
+            EXPECT_EQ(e.Message(), c.message);
         }
     }
 }

@@ -55,7 +55,7 @@ model::Outcome Filter(std::string_view text, const Selection& selection) {
     try {
         SimplifyLines(source, selection, sink);
     } catch (const EConvertError& e) {
-        out.error = e.what();
+        out.error = e.Message();
     }
     out.lines = std::move(sink.lines);
     return out;
@@ -236,7 +236,7 @@ TEST(SimplifyLines, MatchesOnePassPerBand) {
         try {
             SimplifyLines(source, selection, sink);
         } catch (const EConvertError& e) {
-            error = e.what();
+            error = e.Message();
         }
         const model::Outcome expected = model::Simplify(source.lines, ticked);
         ASSERT_EQ(sink.lines, expected.lines) << "round " << round;

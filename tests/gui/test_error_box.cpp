@@ -23,7 +23,10 @@ TEST(ErrorBox, ShowsTheMessageWithCaptionIconAndChoices) {
         std::string message;
         QString shown;
     };
+    const std::string withZero("\"\0x\" is an invalid integer", 26);
     const Case cases[] = {
+        // A zero byte in the quoted field does not cut the message short.
+        {withZero, QString::fromStdString(withZero) + "." + Choices},
         {"\"abc\" is an invalid integer", "\"abc\" is an invalid integer." + Choices},
         {"Unable to open file \"x\": Is a directory.",
          "Unable to open file \"x\": Is a directory." + Choices},
