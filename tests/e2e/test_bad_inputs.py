@@ -12,8 +12,11 @@ from e2e_case import OUTPUT_DIR, EndToEndCase, crlf_lines, fixture_bytes
 from x11_driver import wait_for
 
 MB = 1 << 20
-# "A few seconds" on a shared, noisy two-core machine.
-FEW_SECONDS = 15
+# "A few seconds" (the times measured are reported), bounded loosely enough for a shared, noisy
+# two-core machine running other tests beside these; a sanitizer build runs some three times
+# slower.
+SANITIZED = os.environ.get("QUILLORN_E2E_SANITIZED") == "1"
+FEW_SECONDS = 20 * (3 if SANITIZED else 1)
 
 # Band bounds in kHz, inclusive, in list order: the independent check of the big sweep.
 BANDS_KHZ = ((3500, 3800), (4000, 6000), (7000, 7200), (10100, 10150), (14000, 14350),
