@@ -9,7 +9,7 @@ import time
 import unittest
 
 from e2e_case import OUTPUT_DIR, EndToEndCase, crlf_lines, fixture_bytes
-from x11_driver import wait_for
+from x11_driver import Timeout, wait_for
 
 MB = 1 << 20
 # "A few seconds" (the times measured are reported), bounded loosely enough for a shared, noisy
@@ -93,7 +93,12 @@ class BadInputs(EndToEndCase):
             now = self.x.clipboard()
             return (RESULT, now) if now is not None and now != marker else None
 
-        seen = wait_for(outcome, limit, name + " to end in a result or the error box")
+        try:
+            seen = wait_for(outcome, limit, name + " to end in a result or the error box")
+        except Timeout:
+            # Keep what the screen showed, to tell a hang from a lost click.
+            self.x.screenshot("root", os.path.join(OUTPUT_DIR, "timeout-" + file_name + ".png"))
+            raise
         seconds = time.monotonic() - entered
         peak = self.program.peak_memory_kb() // 1024
         kind = seen if seen == BOX else RESULT

@@ -183,16 +183,29 @@ class XServer:
 
     # --- windows ---------------------------------------------------------------------------
     def windows(self, pid, title):
-        """Ids of the mapped windows of process `pid` whose title is exactly `title`."""
+        """Ids of the mapped ordinary windows of process `pid` whose title is exactly `title`.
+        Popups (override-redirect windows, such as the dialog's name completer, which Qt also
+        titles with the program's name) are left out."""
         # xdotool matches names as case-blind regular expressions; compare exactly here.
         result = self.run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
                           "--name", "^" + re.escape(title) + "$", check=False)
         found = []
         for window in result.stdout.split():
             name = self.run("xdotool", "getwindowname", window, check=False).stdout
-            if name.decode(errors="replace").rstrip("\n") == title:
+            if name.decode(errors="replace").rstrip("\n") == title and not self.is_popup(window):
                 found.append(int(window))
         return found
+
+    def popups(self, pid):
+        """Ids of the mapped popups (override-redirect windows) of process `pid`."""
+        result = self.run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
+                          check=False)
+        return [int(w) for w in result.stdout.split() if self.is_popup(w)]
+
+    def is_popup(self, window):
+        # An id xwininfo cannot read makes it wait for a click instead: always pass a number.
+        info = self.run("xwininfo", "-id", str(int(window)), check=False).stdout.decode()
+        return "Override Redirect State: yes" in info
 
     def geometry(self, window):
         text = self.run("xwininfo", "-id", str(window)).stdout.decode()
@@ -332,7 +345,10 @@ class Program:
         self.x.type(name)
         self.x.key("Return")
         entered = time.monotonic()
-        wait_for(lambda: not self.dialogs(), timeout, "the open dialog to close")
+        # A popup holds the pointer grabbed while it is up: a click sent before the name
+        # completer has gone would go to it and be lost.
+        wait_for(lambda: not self.dialogs() and not self.x.popups(self.pid), timeout,
+                 "the open dialog and its popups to close")
         return entered
 
     def paste_into_source(self):
