@@ -2,6 +2,7 @@
 // The frequency field of a data line: cutting it from the line, reading it as a 32-bit integer
 // number of Hz, and the whole kHz it falls in.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -42,6 +43,24 @@ constexpr unsigned DigitValue(char c) noexcept {
     return 16;
 }
 
+// Reads the run of decimal digits at the start of `text`, at most `limit` bytes of it, into
+// `value`; returns how many bytes it read. Nine digits or fewer cannot overflow.
+constexpr std::size_t DecimalPrefix(std::string_view text, std::size_t limit,
+                                    std::uint32_t& value) noexcept {
+    const std::size_t end = text.size() < limit ? text.size() : limit;
+    std::uint32_t v = 0;
+    std::size_t i = 0;
+    for (; i < end; ++i) {
+        const unsigned d = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+        if (d > 9) {
+            break;
+        }
+        v = v * 10 + d;
+    }
+    value = v;
+    return i;
+}
+
 // The integer grammar without the throw, so the filter's loop stays free of exception set-up.
 // Returns false when the text is not an integer; `value` is then untouched.
 constexpr bool TryParseInteger(std::string_view text, std::int32_t& value) noexcept {
@@ -53,15 +72,7 @@ constexpr bool TryParseInteger(std::string_view text, std::int32_t& value) noexc
     // Nine decimal digits cannot overflow; this is every frequency a real sweep holds.
     if (size <= 9) {
         std::uint32_t v = 0;
-        std::size_t i = 0;
-        for (; i < size; ++i) {
-            const unsigned d = static_cast<unsigned char>(text[i]) - unsigned{'0'};
-            if (d > 9) {
-                break;
-            }
-            v = v * 10 + d;
-        }
-        if (i == size) {
+        if (DecimalPrefix(text, size, v) == size) {
             value = static_cast<std::int32_t>(v);
             return true;
         }

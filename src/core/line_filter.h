@@ -55,17 +55,9 @@ constexpr std::uint8_t BandIndexOf(std::int32_t kHz) noexcept {
 // integer. Real sweeps start with a short run of decimal digits and a blank; that case is read in
 // the same pass that finds the blank.
 inline std::int32_t LineFrequency(std::string_view line) {
-    const std::size_t limit = line.size() < 10 ? line.size() : 10;
     std::uint32_t v = 0;
-    std::size_t i = 0;
-    for (; i < limit; ++i) {
-        const unsigned d = static_cast<unsigned char>(line[i]) - unsigned{'0'};
-        if (d > 9) {
-            break;
-        }
-        v = v * 10 + d;
-    }
-    if (i > 0 && i < limit && line[i] == ' ') {
+    const std::size_t i = DecimalPrefix(line, 10, v);
+    if (i > 0 && i < 10 && i < line.size() && line[i] == ' ') {
         return static_cast<std::int32_t>(v); // at most nine digits: no overflow
     }
     return ParseFrequencyField(FirstField(line));
