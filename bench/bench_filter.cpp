@@ -28,7 +28,7 @@ using quillorn::TextLines;
 
 using quillorn::bench::AllBands;
 using quillorn::bench::MakeSweep;
-using quillorn::bench::StringSink;
+using StringSink = quillorn::TextSink;
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());

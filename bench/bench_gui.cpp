@@ -40,7 +40,7 @@ using namespace quillorn;
 using Clock = std::chrono::steady_clock;
 
 using bench::AllBands;
-using ResultText = bench::StringSink;
+using ResultText = TextSink;
 
 // A sweep export with CR LF breaks, as instruments write them.
 std::string MakeSweepFile(std::size_t lines) {

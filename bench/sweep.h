@@ -1,5 +1,5 @@
 #pragma once
-// The synthetic sweep the benchmarks run on, and the plain selection and sink they use.
+// The synthetic sweep the benchmarks run on, and the plain selection they use.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,15 +11,6 @@ namespace quillorn::bench {
 
 struct AllBands {
     bool Ticked(std::size_t) const { return true; }
-};
-
-// Keeps the result the way the result box does: each line followed by '\n'.
-struct StringSink {
-    std::string text;
-    void Append(std::string_view line) {
-        text.append(line);
-        text.push_back('\n');
-    }
 };
 
 // A sweep export from 1 MHz to 30 MHz, ascending, three fields a line, about 35 bytes a line.

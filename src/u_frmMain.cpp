@@ -24,15 +24,6 @@ namespace {
 // Texts above this size get the wait cursor while a command works on them.
 constexpr std::size_t LargeText = 1 << 20;
 
-// Collects result lines the way the result box holds them: each line followed by a line break.
-struct TResultText {
-    std::string text;
-    void Append(std::string_view line) {
-        text.append(line);
-        text.push_back('\n');
-    }
-};
-
 } // namespace
 
 TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent), odSrcFile(new TOpenDialog(this)) {
@@ -132,7 +123,7 @@ void TfrmMain::btnSimplifyClick() {
     const std::string source = memoSource->TextUtf8();
     const TBusyCursor busy(source.size() > LargeText);
     const TextLines lines(source);
-    TResultText result;
+    TextSink result;
     try {
         SimplifyLines(lines, *cgBands, result);
     } catch (...) {

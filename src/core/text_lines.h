@@ -1,8 +1,10 @@
 #pragma once
-// A text seen as lines, the way the text boxes present it to the commands.
+// A text seen as lines, the way the text boxes present it to the commands, and lines gathered
+// back into such a text.
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,6 +37,15 @@ public:
 
 private:
     std::vector<std::string_view> lines_;
+};
+
+// Gathers lines into one text the way a text box holds them: each line followed by '\n'.
+struct TextSink {
+    std::string text;
+    void Append(std::string_view line) {
+        text.append(line);
+        text.push_back('\n');
+    }
 };
 
 } // namespace quillorn
