@@ -79,19 +79,17 @@ public:
             narrowAt_.push_back(static_cast<std::uint32_t>(pos));
         }
     }
-    // Gives back spare capacity when it is a sizeable share, as after a one-time build.
-    void Trim() {
-        if (narrowAt_.capacity() > narrowAt_.size() + narrowAt_.size() / 8) {
-            narrowAt_.shrink_to_fit();
-        }
-        if (wideAt_.capacity() > wideAt_.size() + wideAt_.size() / 8) {
-            wideAt_.shrink_to_fit();
+    // Room for `count` breaks in a text of `size` bytes, in the narrow form when it fits.
+    void Reserve(std::size_t count, std::size_t size) {
+        if (size > std::numeric_limits<std::uint32_t>::max()) {
+            wide_ = true;
+            wideAt_.reserve(count);
+        } else {
+            narrowAt_.reserve(count);
         }
     }
-    std::size_t MemoryBytes() const noexcept {
-        return narrowAt_.capacity() * sizeof(std::uint32_t) +
-               wideAt_.capacity() * sizeof(std::uint64_t);
-    }
+    // The narrow entries, or null in the wide form.
+    const std::uint32_t* Narrow() const noexcept { return wide_ ? nullptr : narrowAt_.data(); }
 
 private:
     std::vector<std::uint32_t> narrowAt_;
@@ -135,28 +133,40 @@ struct Store {
         return pos;
     }
 
-    // Indexes the whole text in one pass, span by span while it is in cache.
+    // Indexes the whole text: a counting pass that also sets the checkpoints, then one that
+    // records the breaks into an index of exactly the right size. Growing the index instead
+    // would touch fresh memory several times over, which costs more than the second pass.
     void IndexAll() {
         breaks = BreakIndex();
         checkpoints.assign(1, 0);
         checkpoints.reserve(text.size() / CheckpointSpan + 1);
         utf16Total = 0;
-        const char* const base = text.data();
+        const auto* u = reinterpret_cast<const unsigned char*>(text.data());
+        std::size_t breakCount = 0;
         for (std::size_t from = 0; from < text.size(); from += CheckpointSpan) {
             const std::size_t n = std::min(CheckpointSpan, text.size() - from);
-            const char* p = base + from;
-            const char* const end = p + n;
-            while (const void* hit = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
-                const char* at = static_cast<const char*>(hit);
-                breaks.Add(static_cast<std::size_t>(at - base));
-                p = at + 1;
+            std::uint32_t units = 0;
+            std::uint32_t lineBreaks = 0;
+            for (std::size_t i = from; i < from + n; ++i) {
+                units += static_cast<std::uint32_t>((u[i] & 0xC0u) != 0x80u) +
+                         static_cast<std::uint32_t>(u[i] >= 0xF0u);
+                lineBreaks += static_cast<std::uint32_t>(u[i] == '\n');
             }
-            utf16Total += CountUtf16(base + from, n);
+            utf16Total += units;
+            breakCount += lineBreaks;
             if (n == CheckpointSpan) {
                 checkpoints.push_back(utf16Total);
             }
         }
-        breaks.Trim();
+        breaks.Reserve(breakCount, text.size());
+        const char* const base = text.data();
+        const char* p = base;
+        const char* const end = base + text.size();
+        while (const void* hit = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
+            const char* at = static_cast<const char*>(hit);
+            breaks.Add(static_cast<std::size_t>(at - base));
+            p = at + 1;
+        }
     }
 
     // Appends bytes and extends the indexes over them.
@@ -214,8 +224,17 @@ struct TextBuffer::Impl {
     std::vector<std::size_t> bytesBefore{0};
     std::vector<std::size_t> breaksBefore{0};
     std::vector<std::size_t> utf16Before{0};
-    // The piece Line() last read from: sequential reading stays in it without a search.
-    mutable std::size_t linePiece = 0;
+    // The rows that lie whole in the piece Line() last read from, so that reading in order
+    // finds them without a search: row j, for j - first < count, ends at store offset
+    // ends[j + shift] and starts after ends[j + shift - 1] (unsigned arithmetic throughout).
+    struct RowsInPiece {
+        std::size_t first = 0;
+        std::size_t count = 0;
+        std::size_t shift = 0;
+        const std::uint32_t* ends = nullptr;
+        const char* data = nullptr;
+    };
+    mutable RowsInPiece lastRows;
     mutable std::string scratch;
 
     std::size_t Size() const noexcept { return bytesBefore.back(); }
@@ -248,7 +267,7 @@ struct TextBuffer::Impl {
             breaksBefore[p + 1] = breaksBefore[p] + pieces[p].breaks;
             utf16Before[p + 1] = utf16Before[p] + pieces[p].utf16;
         }
-        linePiece = 0;
+        lastRows = RowsInPiece();
     }
 
     // The piece holding byte pos < Size().
@@ -313,14 +332,11 @@ struct TextBuffer::Impl {
     }
 
     std::string_view Line(std::size_t j) const {
-        // Both ends of the line inside the piece read last: the common case when reading in order.
-        const std::size_t p = linePiece;
-        if (p < pieces.size() && j > breaksBefore[p] && j < breaksBefore[p + 1]) {
-            const Piece& piece = pieces[p];
-            const BreakIndex& breaks = stores[piece.store].breaks;
-            const std::size_t k = piece.firstBreak + (j - breaksBefore[p]);
-            const std::size_t from = breaks[k - 1] + 1;
-            return {stores[piece.store].text.data() + from, breaks[k] - from};
+        const RowsInPiece& rows = lastRows;
+        if (j - rows.first < rows.count) {
+            const std::size_t k = j + rows.shift;
+            const std::size_t from = std::size_t{rows.ends[k - 1]} + 1;
+            return {rows.data + from, rows.ends[k] - from};
         }
         if (j > Breaks()) {
             return {};
@@ -331,13 +347,28 @@ struct TextBuffer::Impl {
             return {};
         }
         const std::size_t q = PieceAt(start);
-        linePiece = q;
+        Remember(q);
         if (end <= bytesBefore[q + 1]) {
             return {Data(pieces[q]) + (start - bytesBefore[q]), end - start};
         }
         scratch.resize(end - start);
         CopyTo(start, end - start, scratch.data());
         return scratch;
+    }
+
+    // Takes the rows whole within piece q as the ones Line() finds without a search.
+    void Remember(std::size_t q) const {
+        const Piece& piece = pieces[q];
+        const Store& store = stores[piece.store];
+        lastRows = RowsInPiece();
+        if (piece.breaks < 2 || store.breaks.Narrow() == nullptr) {
+            return;
+        }
+        lastRows.first = breaksBefore[q] + 1;
+        lastRows.count = piece.breaks - 1;
+        lastRows.shift = piece.firstBreak - breaksBefore[q];
+        lastRows.ends = store.breaks.Narrow();
+        lastRows.data = store.text.data();
     }
 
     void Insert(std::size_t pos, std::string_view text) {
