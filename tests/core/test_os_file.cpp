@@ -48,15 +48,16 @@ TEST_F(ReadWholeFile, ReadsEveryByte) {
     }
 }
 
+// The system's texts differ on Windows; test_os_file_windows.cpp checks them there.
+#ifndef _WIN32
 TEST_F(ReadWholeFile, FailuresCarryTheNameAndTheSystemText) {
     const std::string missing = (dir / "missing.s1p").string();
     EXPECT_EQ(FailureOf(missing),
               "Unable to open file \"" + missing + "\": No such file or directory");
-#ifndef _WIN32
     EXPECT_EQ(FailureOf(dir.string()),
               "Unable to open file \"" + dir.string() + "\": Is a directory");
-#endif
 }
+#endif
 
 TEST(OsErrorText, HasNoTrailingLineBreak) {
     const std::string text = os::ErrorText(ENOENT);

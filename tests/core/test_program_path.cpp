@@ -12,6 +12,10 @@ TEST(ProgramPath, FolderAndTitle) {
     };
     const Case cases[] = {
         {"C:\\Tools\\prog.exe", "C:\\Tools\\", "prog"},
+        {"C:\\Tools\\quillorn.exe", "C:\\Tools\\", "quillorn"},
+        {"\\\\server\\share\\Tools\\quillorn.exe", "\\\\server\\share\\Tools\\", "quillorn"},
+        {"\\\\server\\share\\quillorn.exe", "\\\\server\\share\\", "quillorn"},
+        {"\\\\?\\C:\\Tools\\quillorn.exe", "\\\\?\\C:\\Tools\\", "quillorn"},
         {"/usr/local/bin/quillorn", "/usr/local/bin/", "quillorn"},
         {"/opt/q.v2/quillorn.bin", "/opt/q.v2/", "quillorn"},
         {"C:prog.exe", "C:", "prog"},
