@@ -3,6 +3,7 @@
 #include "core/bands.h"
 #include "core/line_filter.h"
 #include "core/program_path.h"
+#include "core/text_buffer.h"
 #include "core/text_decode.h"
 #include "core/text_lines.h"
 #include "gui/application.h"
@@ -113,25 +114,24 @@ void TfrmMain::Button1Click() {
 void TfrmMain::LoadChosenFile(const QString& fileName) {
     memoSource->Clear();
     memoDest->Clear();
-    const std::string text = DecodeSourceText(os::ReadWholeFile(fileName.toStdString()));
+    std::string text = DecodeSourceText(os::ReadWholeFile(fileName.toStdString()));
     const TBusyCursor busy(text.size() > LargeText);
-    memoSource->SetTextUtf8(text);
+    memoSource->SetTextUtf8(std::move(text));
 }
 
 void TfrmMain::btnSimplifyClick() {
     memoDest->Clear();
-    const std::string source = memoSource->TextUtf8();
-    const TBusyCursor busy(source.size() > LargeText);
-    const TextLines lines(source);
+    const TextBuffer& lines = memoSource->Lines();
+    const TBusyCursor busy(lines.Size() > LargeText);
     TextSink result;
     try {
         SimplifyLines(lines, *cgBands, result);
     } catch (...) {
         // The box shows what was accepted before the bad line; the error goes on to be reported.
-        memoDest->SetTextUtf8(result.text);
+        memoDest->SetTextUtf8(std::move(result.text));
         throw;
     }
-    memoDest->SetTextUtf8(result.text);
+    memoDest->SetTextUtf8(std::move(result.text));
     memoDest->SelectAll();
     memoDest->CopySelectionToClipboard();
 }

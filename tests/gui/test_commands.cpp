@@ -43,8 +43,9 @@ protected:
 
     // Pastes text into the source box the way a user would.
     void Paste(const QString& text) {
-        form.MemoSource()->clear();
-        form.MemoSource()->insertPlainText(text);
+        form.MemoSource()->Clear();
+        const QByteArray utf8 = text.toUtf8();
+        form.MemoSource()->InsertText(std::string_view(utf8.constData(), utf8.size()));
     }
     void Tick(std::set<int> ticked) {
         for (int i = 0; i < form.CgBands()->Count(); ++i)
@@ -52,7 +53,7 @@ protected:
     }
     void PressSimplify() { QTest::mouseClick(form.SimplifyButton(), Qt::LeftButton); }
     void PressOpen() { QTest::mouseClick(form.OpenButton(), Qt::LeftButton); }
-    QString Dest() const { return form.MemoDest()->SelectedTextCrLf(); }
+    QString Dest() const { return QString::fromUtf8(form.MemoDest()->SelectedTextCrLf()); }
     std::string DestText() const { return form.MemoDest()->TextUtf8(); }
 
     TfrmMain form;
@@ -92,11 +93,10 @@ TEST_F(Commands, SimplifyPutsBandsInTableOrderIntoTheBoxAndOnTheClipboard) {
         EXPECT_EQ(Clipboard(), c.expected);
         EXPECT_EQ(Dest(), c.expected);
         // The whole result is selected.
-        const QTextCursor cursor = form.MemoDest()->textCursor();
-        EXPECT_EQ(cursor.selectionStart(), 0);
-        EXPECT_EQ(cursor.selectionEnd(), form.MemoDest()->document()->characterCount() - 1);
+        EXPECT_EQ(form.MemoDest()->SelectionStart(), 0u);
+        EXPECT_EQ(form.MemoDest()->SelectionEnd(), form.MemoDest()->Buffer().Size());
         // The source box is left as it was.
-        EXPECT_EQ(form.MemoSource()->SelectedTextCrLf(), QString());
+        EXPECT_TRUE(form.MemoSource()->SelectedTextCrLf().isEmpty());
         EXPECT_EQ(form.MemoSource()->TextUtf8(),
                   QString(Sweep).replace("\r\n", "\n").toStdString());
     }
@@ -111,9 +111,8 @@ TEST_F(Commands, PressingTwiceGivesTheSameResultAndEditsTakePart) {
     EXPECT_EQ(Dest(), first);
 
     // Typed at the end of the source box.
-    QTextCursor end = form.MemoSource()->textCursor();
-    end.movePosition(QTextCursor::End);
-    form.MemoSource()->setTextCursor(end);
+    const std::size_t end = form.MemoSource()->Buffer().Size();
+    form.MemoSource()->SetSelection(end, end);
     QTest::keyClicks(form.MemoSource(), "14000000 typed");
     PressSimplify();
     EXPECT_TRUE(Clipboard().endsWith("3500000 0.3 -0.3\r\n3800999 0.2\t-0.2\r\n5000000 0.4 0.4\r\n"

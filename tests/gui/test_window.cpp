@@ -11,7 +11,6 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTextBlock>
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
@@ -24,8 +23,8 @@ TEST(MainWindow, StateAfterStart) {
     EXPECT_EQ(form.objectName(), "TfrmMain");
     EXPECT_EQ(form.windowTitle(), "Quillorn");
     // The stored description's placeholder text and unticked bands are replaced at creation.
-    EXPECT_TRUE(form.MemoSource()->toPlainText().isEmpty());
-    EXPECT_TRUE(form.MemoDest()->toPlainText().isEmpty());
+    EXPECT_TRUE(form.MemoSource()->Buffer().Empty());
+    EXPECT_TRUE(form.MemoDest()->Buffer().Empty());
     ASSERT_EQ(form.CgBands()->Count(), static_cast<int>(BandCount));
     for (int i = 0; i < form.CgBands()->Count(); ++i) {
         SCOPED_TRACE(i);
@@ -70,10 +69,9 @@ TEST(MainWindow, TextBoxesWrapAndScrollVerticallyOnly) {
     TfrmMain form;
     for (TMemo* memo : {form.MemoSource(), form.MemoDest()}) {
         SCOPED_TRACE(memo->objectName().toStdString());
-        EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
         EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
         EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-        EXPECT_FALSE(memo->isReadOnly());
+        EXPECT_FALSE(memo->IsReadOnly());
     }
 }
 
@@ -83,29 +81,31 @@ TEST(MainWindow, LongLineWrapsOnScreenButStaysOneLine) {
     const std::string longLine(2000, 'x');
     form.MemoSource()->SetTextUtf8(longLine + "\n" + "short\n");
     QCoreApplication::processEvents();
-    const QTextBlock first = form.MemoSource()->document()->firstBlock();
-    EXPECT_GT(first.layout()->lineCount(), 1); // several screen rows
+    EXPECT_GT(form.MemoSource()->RowsOfLine(0), 1); // several screen rows
+    EXPECT_EQ(form.MemoSource()->RowsOfLine(1), 1);
+    EXPECT_EQ(form.MemoSource()->Buffer().Count(), 2u);
     EXPECT_EQ(form.MemoSource()->TextUtf8(), longLine + "\nshort\n");
 }
 
-TEST(MainWindow, LongRunsWithoutBlanksWrapAnywhereSoTheyLoadInLinearTime) {
+TEST(MainWindow, LongRunsWithoutBlanksLoadAndPasteWhole) {
     TfrmMain form;
     form.show();
     const std::string run(2'000'000, '7');
     TMemo* memo = form.MemoSource();
 
-    // Loaded.
+    // Loaded: the run wraps anywhere on screen and stays one line.
     memo->SetTextUtf8("h0\nh1\n" + run + "\n");
-    EXPECT_EQ(memo->wordWrapMode(), QTextOption::WrapAnywhere);
-    memo->SetTextUtf8("h0\nh1\n3600000 1 2\n");
-    EXPECT_EQ(memo->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
-
-    // Pasted.
-    QGuiApplication::clipboard()->setText(QString::fromStdString(run));
-    memo->moveCursor(QTextCursor::End);
-    memo->paste();
     QCoreApplication::processEvents();
-    EXPECT_EQ(memo->wordWrapMode(), QTextOption::WrapAnywhere);
+    EXPECT_EQ(memo->Buffer().Count(), 3u);
+    EXPECT_TRUE(memo->Buffer().Line(2) == run);
+
+    // Pasted at the end.
+    memo->SetTextUtf8("h0\nh1\n3600000 1 2\n");
+    QGuiApplication::clipboard()->setText(QString::fromStdString(run));
+    const std::size_t end = memo->Buffer().Size();
+    memo->SetSelection(end, end);
+    memo->Paste();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(memo->TextUtf8() == "h0\nh1\n3600000 1 2\n" + run);
 }
 

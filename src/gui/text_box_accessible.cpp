@@ -1,0 +1,277 @@
+// The text box as assistive technology sees it: an editable, multi-line text that answers for
+// any range of characters without converting the whole text. Offsets are UTF-16 units over the
+// whole text, as Qt's own text widgets count them.
+
+#include "gui/text_box.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
+namespace quillorn {
+namespace {
+
+class TextBoxAccessible : public QAccessibleWidget,
+                          public QAccessibleTextInterface,
+                          public QAccessibleEditableTextInterface {
+public:
+    explicit TextBoxAccessible(TTextBox* box) : QAccessibleWidget(box, QAccessible::EditableText) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        if (type == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.editable = !Box()->IsReadOnly();
+        s.readOnly = Box()->IsReadOnly();
+        s.multiLine = true;
+        s.selectableText = true;
+        return s;
+    }
+
+    // The value of a text box would be its whole text; the text interface serves it in ranges.
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value)
+            return {};
+        return QAccessibleWidget::text(t);
+    }
+
+    // ---- QAccessibleTextInterface
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override {
+        *startOffset = *endOffset = 0;
+        if (selectionIndex != 0 || !Box()->HasSelection())
+            return;
+        *startOffset = Units(Box()->SelectionStart());
+        *endOffset = Units(Box()->SelectionEnd());
+    }
+    int selectionCount() const override { return Box()->HasSelection() ? 1 : 0; }
+    void addSelection(int startOffset, int endOffset) override {
+        setSelection(0, startOffset, endOffset);
+    }
+    void removeSelection(int selectionIndex) override {
+        if (selectionIndex == 0)
+            Box()->SetSelection(Box()->CaretPosition(), Box()->CaretPosition());
+    }
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override {
+        if (selectionIndex == 0)
+            Box()->SetSelection(Bytes(startOffset), Bytes(endOffset));
+    }
+    int cursorPosition() const override { return Units(Box()->CaretPosition()); }
+    void setCursorPosition(int position) override {
+        const std::size_t pos = Bytes(position);
+        Box()->SetSelection(pos, pos);
+    }
+    QString text(int startOffset, int endOffset) const override {
+        const std::size_t start = Bytes(startOffset);
+        const std::size_t end = Bytes(endOffset);
+        if (end <= start)
+            return {};
+        const std::string bytes = Box()->Buffer().Text(start, end - start);
+        return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    }
+    int characterCount() const override { return Clip(Box()->Buffer().Utf16Size()); }
+    QRect characterRect(int offset) const override {
+        TTextBox* box = Box();
+        const QRect local = box->PositionRect(Bytes(offset));
+        return QRect(box->viewport()->mapToGlobal(local.topLeft()), local.size());
+    }
+    int offsetAtPoint(const QPoint& point) const override {
+        TTextBox* box = Box();
+        const QPoint local = box->viewport()->mapFromGlobal(point);
+        if (!box->viewport()->rect().contains(local))
+            return -1;
+        return Units(box->PositionAt(local));
+    }
+    void scrollToSubstring(int startIndex, int endIndex) override {
+        TTextBox* box = Box();
+        const std::size_t anchor = box->AnchorPosition();
+        const std::size_t caret = box->CaretPosition();
+        // Moving the caret there and back scrolls the range into view, end first.
+        box->SetSelection(Bytes(endIndex), Bytes(endIndex));
+        box->SetSelection(Bytes(startIndex), Bytes(startIndex));
+        box->SetSelection(anchor, caret);
+    }
+    QString attributes(int offset, int* startOffset, int* endOffset) const override {
+        // One font and colour throughout.
+        Q_UNUSED(offset);
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                         int* endOffset) const override {
+        return Around(offset, boundaryType, 0, startOffset, endOffset);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                             int* startOffset, int* endOffset) const override {
+        return Around(offset, boundaryType, -1, startOffset, endOffset);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                            int* startOffset, int* endOffset) const override {
+        return Around(offset, boundaryType, 1, startOffset, endOffset);
+    }
+
+    // ---- QAccessibleEditableTextInterface
+    void deleteText(int startOffset, int endOffset) override {
+        replaceText(startOffset, endOffset, QString());
+    }
+    void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
+    void replaceText(int startOffset, int endOffset, const QString& text) override {
+        TTextBox* box = Box();
+        if (box->IsReadOnly())
+            return;
+        box->SetSelection(Bytes(startOffset), Bytes(endOffset));
+        const QByteArray utf8 = text.toUtf8();
+        box->InsertText(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    }
+
+private:
+    TTextBox* Box() const { return static_cast<TTextBox*>(widget()); }
+    static int Clip(std::size_t units) {
+        return static_cast<int>(std::min<std::size_t>(units, 0x7fffffff));
+    }
+    int Units(std::size_t pos) const { return Clip(Box()->Buffer().Utf16Offset(pos)); }
+    std::size_t Bytes(int units) const {
+        return Box()->Buffer().ByteOffset(static_cast<std::size_t>(std::max(0, units)));
+    }
+
+    // The unit of text at, before or after `offset`: a character, a word or sentence of its
+    // line, its line, or the whole text. Only the line around the offset is read.
+    QString Around(int offset, QAccessible::TextBoundaryType type, int direction, int* startOffset,
+                   int* endOffset) const {
+        *startOffset = *endOffset = -1;
+        const TextBuffer& text = Box()->Buffer();
+        const int count = characterCount();
+        if (offset == -2) // the caret, by convention
+            offset = cursorPosition();
+        if (offset < 0 || offset > count)
+            return {};
+        if (type == QAccessible::NoBoundary) {
+            if (direction != 0)
+                return {};
+            *startOffset = 0;
+            *endOffset = count;
+            return this->text(0, count);
+        }
+        if (type == QAccessible::LineBoundary || type == QAccessible::ParagraphBoundary) {
+            std::size_t line = text.LineOf(Bytes(offset));
+            if (direction < 0) {
+                if (line == 0)
+                    return {};
+                --line;
+            } else if (direction > 0) {
+                if (line >= text.BreakCount())
+                    return {};
+                ++line;
+            }
+            const std::size_t start = text.LineStart(line);
+            // The line with its break, as Qt's text widgets report it.
+            const std::size_t end = std::min(text.Size(), text.LineEnd(line) + 1);
+            *startOffset = Units(start);
+            *endOffset = Units(end);
+            return this->text(*startOffset, *endOffset);
+        }
+        // Characters, words and sentences: found within the offset's line.
+        const std::size_t line = text.LineOf(Bytes(offset));
+        const int lineStart = Units(text.LineStart(line));
+        const int lineEnd = Units(std::min(text.Size(), text.LineEnd(line) + 1));
+        const QString lineText = this->text(lineStart, lineEnd);
+        const QTextBoundaryFinder::BoundaryType finderType =
+            type == QAccessible::CharBoundary   ? QTextBoundaryFinder::Grapheme
+            : type == QAccessible::WordBoundary ? QTextBoundaryFinder::Word
+                                                : QTextBoundaryFinder::Sentence;
+        QTextBoundaryFinder finder(finderType, lineText);
+        int at = offset - lineStart;
+        int start = 0, end = 0;
+        const auto unitAt = [&](int position) {
+            finder.setPosition(position);
+            start = finder.isAtBoundary() ? position : finder.toPreviousBoundary();
+            finder.setPosition(position);
+            end = finder.toNextBoundary();
+            if (start < 0)
+                start = 0;
+            if (end < 0)
+                end = static_cast<int>(lineText.size());
+        };
+        unitAt(at);
+        if (direction < 0) {
+            if (start == 0)
+                return {};
+            unitAt(start - 1);
+        } else if (direction > 0) {
+            if (end >= lineText.size())
+                return {};
+            unitAt(end);
+        }
+        if (end <= start)
+            return {};
+        *startOffset = lineStart + start;
+        *endOffset = lineStart + end;
+        return lineText.mid(start, end - start);
+    }
+};
+
+QAccessibleInterface* TextBoxFactory(const QString& className, QObject* object) {
+    Q_UNUSED(className);
+    if (auto* box = qobject_cast<TTextBox*>(object))
+        return new TextBoxAccessible(box);
+    return nullptr;
+}
+
+} // namespace
+
+void InstallTextBoxAccessibility() {
+    static const bool installed = [] {
+        QAccessible::installFactory(TextBoxFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+void TTextBox::NotifyCaretMoved() {
+    if (!QAccessible::isActive())
+        return;
+    const int caret = static_cast<int>(text_.Utf16Offset(caret_));
+    if (HasSelection()) {
+        QAccessibleTextSelectionEvent event(this,
+                                            static_cast<int>(text_.Utf16Offset(SelectionStart())),
+                                            static_cast<int>(text_.Utf16Offset(SelectionEnd())));
+        event.setCursorPosition(caret);
+        QAccessible::updateAccessibility(&event);
+    } else {
+        QAccessibleTextCursorEvent event(this, caret);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void TTextBox::NotifyTextReplaced(std::size_t at, std::size_t removedUnits,
+                                  std::size_t insertedUnits) {
+    if (!QAccessible::isActive() || (removedUnits == 0 && insertedUnits == 0))
+        return;
+    // The removed text is gone by now: like Qt's own boxes, report its length in blanks.
+    const std::size_t start = text_.ByteOffset(at);
+    const std::size_t end = text_.ByteOffset(at + insertedUnits);
+    const std::string bytes = text_.Text(start, end - start);
+    const QString inserted = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    const QString removed(static_cast<qsizetype>(removedUnits), QLatin1Char(' '));
+    const int position = static_cast<int>(at);
+    if (removedUnits == 0) {
+        QAccessibleTextInsertEvent event(this, position, inserted);
+        QAccessible::updateAccessibility(&event);
+    } else if (insertedUnits == 0) {
+        QAccessibleTextRemoveEvent event(this, position, removed);
+        QAccessible::updateAccessibility(&event);
+    } else {
+        QAccessibleTextUpdateEvent event(this, position, removed, inserted);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+} // namespace quillorn
