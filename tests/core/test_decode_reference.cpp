@@ -1,0 +1,74 @@
+// DecodeSourceText against the plain reference decoder that fuzz_decode_source_text also uses.
+#include "core/text_decode.h"
+#include "decode_reference.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+namespace quillorn {
+namespace {
+
+using namespace std::literals;
+
+TEST(DecodeReference, ReadsTheContractsOwnExamples) {
+    EXPECT_EQ(reference::DecodeSourceText("a\r\nb\rc\n"sv), "a\nb\nc\n");
+    EXPECT_EQ(reference::DecodeSourceText("\xEF\xBB\xBF"
+                                          "x\xE2\x82"sv),
+              "x");
+    EXPECT_EQ(reference::DecodeSourceText("\xE0\x80\xAF"
+                                          "A"sv),
+              "???A");
+    EXPECT_EQ(reference::DecodeSourceText("\xFF\xFE"
+                                          "A\0\x3D\xD8"
+                                          "B"sv),
+              "A?");
+    EXPECT_EQ(reference::DecodeSourceText("\xFE\xFF\xD8\x3D\xDC\xE1\0\0\0A"sv), "\xF0\x9F\x93\xA1");
+}
+
+// Every input of up to three bytes from a pool of the bytes where decoders go wrong, after each
+// of the four choices of byte order mark: leads, the edges of the narrowed second-byte ranges,
+// surrogate halves, CR, LF and zero.
+TEST(DecodeReference, AgreesWithDecodeSourceTextOnEveryShortInput) {
+    constexpr std::string_view pool =
+        "\0\r\na\x7F\x80\x8F\x90\x9F\xA0\xBF\xC1\xC2\xDF\xE0\xED\xEF\xF0\xF4\xF5\xFF\xFE\xD8\xDC"sv;
+    std::size_t checked = 0;
+    for (char mark = 0; mark < 4; ++mark) {
+        for (std::size_t length = 0; length <= 3; ++length) {
+            std::size_t combinations = 1;
+            for (std::size_t i = 0; i < length; ++i) {
+                combinations *= pool.size();
+            }
+            for (std::size_t n = 0; n < combinations; ++n) {
+                std::string input(1, mark);
+                for (std::size_t i = 0, rest = n; i < length; ++i, rest /= pool.size()) {
+                    input += pool[rest % pool.size()];
+                }
+                ASSERT_EQ(reference::CompareDecode(input), "");
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 50000u);
+}
+
+// Inputs fuzz_decode_source_text once failed on (see tests/core/regressions/README.md).
+TEST(DecodeReference, FuzzRegressionsReplay) {
+    const std::filesystem::path dir =
+        std::filesystem::path(__FILE__).parent_path() / "regressions" / "decode_source_text";
+    if (!std::filesystem::is_directory(dir)) {
+        GTEST_SKIP() << "no regression inputs under " << dir.string();
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string data{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_EQ(reference::CompareDecode(data), "") << entry.path().string();
+    }
+}
+
+} // namespace
+} // namespace quillorn
