@@ -75,6 +75,7 @@ std::size_t checksum = 0; // printed so that no run can be optimised away
 struct EditTimes {
     double median = 0;
     double worst = 0;
+    std::size_t overTarget = 0; // a lone one is usually the scheduler, not the edit
 };
 
 // One edit at each of `count` random positions, each timed on its own.
@@ -88,12 +89,14 @@ template <typename F> EditTimes TimeEdits(TextBuffer& buffer, int count, unsigne
         seconds.push_back(Seconds(start, Clock::now()));
     }
     std::sort(seconds.begin(), seconds.end());
-    return {seconds[seconds.size() / 2], seconds.back()};
+    const auto over =
+        std::count_if(seconds.begin(), seconds.end(), [](double s) { return s > 1e-3; });
+    return {seconds[seconds.size() / 2], seconds.back(), static_cast<std::size_t>(over)};
 }
 
 void PrintEdits(const char* what, const EditTimes& t) {
-    std::printf("  %-28s median %7.2f us  worst %7.2f us  (target at most 1000 us)\n", what,
-                t.median * 1e6, t.worst * 1e6);
+    std::printf("  %-28s median %7.2f us  worst %7.2f us  (target at most 1000 us; %zu over)\n",
+                what, t.median * 1e6, t.worst * 1e6, t.overTarget);
 }
 
 } // namespace
