@@ -17,29 +17,11 @@ trap 'rm -rf "$work"' EXIT
 sweep=$work/sweep.s1p
 "$bench" --write "$sweep" 1000000
 
-# The same filter: header lines as they are, then each band's lines in source order. awk splits
-# fields at runs of blanks and tabs and reads numbers loosely, which on this file cuts and reads
-# the first field exactly as the program does.
-cat >"$work/filter.awk" <<'AWK'
-BEGIN {
-    split("3500 4000 7000 10100 14000 18068 21000 24890 28000", lo, " ")
-    split("3800 6000 7200 10150 14350 18168 21450 24990 29700", hi, " ")
-}
-NR <= 2 { print; next }
-{
-    k = int($1 / 1000)
-    for (b = 1; b <= 9; b++)
-        if (k >= lo[b] && k <= hi[b]) { kept[b, ++n[b]] = $0; break }
-}
-END {
-    if (NR < 2) for (i = NR; i < 2; i++) print ""
-    for (b = 1; b <= 9; b++)
-        for (i = 1; i <= n[b]; i++) print kept[b, i]
-}
-AWK
+# The same filter, shared with bench_gui (see the file for how awk reads the sweep).
+filter=$root/bench/filter.awk
 
 "$bench" --simplify "$sweep" >"$work/ours.txt"
-mawk -f "$work/filter.awk" "$sweep" >"$work/awk.txt"
+mawk -f "$filter" "$sweep" >"$work/awk.txt"
 if ! cmp -s "$work/ours.txt" "$work/awk.txt"; then
     echo "the awk filter and SimplifyLines disagree on the sweep" >&2
     exit 1
@@ -49,7 +31,7 @@ fi
 times=()
 for _ in 1 2 3; do
     start=$(date +%s%N)
-    mawk -f "$work/filter.awk" "$sweep" >/dev/null
+    mawk -f "$filter" "$sweep" >/dev/null
     stop=$(date +%s%N)
     times+=($(((stop - start) / 1000000)))
 done

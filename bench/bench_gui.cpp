@@ -1,11 +1,17 @@
-// Speed and memory of the two commands through the real window (offscreen), beside what the text
-// boxes alone cost for the same texts.
+// The two commands through the real window (offscreen), each figure beside its target: what the
+// window adds to the core's own work, the whole way from the dialog's OK to the clipboard beside
+// mawk running the same filter, peak memory, first paints, and typing and scrolling in a
+// 3,000,000-line text.
 //
-//   bench_gui                  runs everything below for 100,000 and 1,000,000 lines and prints
-//   bench_gui --time N         timings for an N-line sweep, in this process
-//   bench_gui --memory-commands N / --memory-boxes N
-//                              peak resident memory of the two commands, or of two plain boxes
-//                              given the same texts (each run in a fresh process)
+//   bench_gui                        runs everything below in fresh processes and prints the table
+//   bench_gui --commands FILE RUNS   Open src, Simplify and both together, beside the core alone
+//   bench_gui --long FILE            the same for a file with one enormous line
+//   bench_gui --edit FILE            typing, deleting and scrolling in the file's text
+//   bench_gui --memory FILE          peak resident memory after opening and simplifying FILE
+//   bench_gui --memory-empty         peak resident memory of the window alone, shown
+//
+// Every child prints "name value" lines; the driver reads them back. Every timed step ends with a
+// synchronous paint, as the user would see it.
 
 #include "core/bands.h"
 #include "core/line_filter.h"
@@ -17,50 +23,69 @@
 #include "sweep.h"
 #include "u_frmMain.h"
 
-#include <QDir>
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 using namespace quillorn;
 using Clock = std::chrono::steady_clock;
-
 using bench::AllBands;
-using ResultText = TextSink;
 
-// A sweep export with CR LF breaks, as instruments write them.
-std::string MakeSweepFile(std::size_t lines) {
-    return bench::MakeSweep(lines, "\r\n");
-}
+constexpr std::size_t SmallSweep = 100000;
+constexpr std::size_t LargeSweep = 1000000;
+constexpr std::size_t HugeSweep = 3000000; // about 104 MB with CR LF breaks
+constexpr std::size_t LongLineBytes = 10000000;
 
 double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 double TimeIt(const std::function<void()>& work) {
     const auto start = Clock::now();
     work();
-    QCoreApplication::processEvents();
     return Seconds(Clock::now() - start);
+}
+
+struct Spread {
+    double median = 0, worst = 0;
+    std::size_t over = 0;
+};
+
+Spread SpreadOf(std::vector<double> v, double limit) {
+    std::sort(v.begin(), v.end());
+    Spread s;
+    s.median = v[v.size() / 2];
+    s.worst = v.back();
+    s.over = static_cast<std::size_t>(
+        std::count_if(v.begin(), v.end(), [limit](double x) { return x > limit; }));
+    return s;
+}
+
+double Median(std::vector<double> v) {
+    return SpreadOf(std::move(v), 0).median;
 }
 
 // Peak resident set of this process, in MiB.
@@ -80,142 +105,507 @@ double PeakResidentMiB() {
     return 0;
 }
 
-QString WriteSweep(const QTemporaryDir& dir, std::size_t lines) {
-    const QString path = dir.filePath(QStringLiteral("sweep-%1.s1p").arg(lines));
-    if (!QFile::exists(path)) {
-        const std::string bytes = MakeSweepFile(lines);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-                static_cast<qint64>(bytes.size()))
-            std::exit(2);
+// The clipboard text: every '\n' as CR LF, in one pass, as CrLfBytes builds it from a box.
+QByteArray CrLfOf(std::string_view text) {
+    const auto breaks = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    QByteArray out(static_cast<qsizetype>(text.size() + breaks), Qt::Uninitialized);
+    char* o = out.data();
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p != end) {
+        const void* hit = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+        const char* cut = hit ? static_cast<const char*>(hit) : end;
+        std::memcpy(o, p, static_cast<std::size_t>(cut - p));
+        o += cut - p;
+        if (cut == end)
+            break;
+        *o++ = '\r';
+        *o++ = '\n';
+        p = cut + 1;
     }
-    return path;
+    return out;
 }
 
-std::string ResultOf(const std::string& text) {
-    const TextLines lines(text);
-    ResultText result;
-    SimplifyLines(lines, AllBands{}, result);
-    return result.text;
+QByteArray ClipboardBytes() {
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    return mime ? mime->data(QStringLiteral("text/plain")) : QByteArray();
 }
 
-int TimeCommands(std::size_t lines, int runs) {
-    QTemporaryDir dir;
-    const QString path = WriteSweep(dir, lines);
-    const std::string file = os::ReadWholeFile(path.toStdString());
+void Print(const char* name, double value) {
+    std::printf("%s %.6f\n", name, value);
+}
+
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "bench_gui: %s\n", what);
+    std::fflush(stderr);
+    std::exit(3);
+}
+
+// The window as the program shows it, empty and painted once.
+struct Window {
     TfrmMain form;
-    form.show();
+    Window() {
+        form.show();
+        QCoreApplication::processEvents();
+        form.repaint();
+    }
+    void Empty() {
+        form.MemoSource()->Clear();
+        form.MemoDest()->Clear();
+        QGuiApplication::clipboard()->clear();
+        QCoreApplication::processEvents();
+        form.repaint();
+    }
+    // What the user waits for after a command: the window painted, pending events handled.
+    void Paint() {
+        form.repaint();
+        QCoreApplication::processEvents();
+    }
+};
 
-    std::vector<double> open, simplify, decode, filter, setSource, setResult;
+// SetTextUtf8 and the first synchronous paint after it, timed apart; the box starts empty.
+void TimeFill(TMemo* box, const std::string& text, std::vector<double>& set,
+              std::vector<double>& paint) {
+    box->Clear();
+    box->viewport()->repaint();
+    std::string copy = text;
+    set.push_back(TimeIt([&] { box->SetTextUtf8(std::move(copy)); }));
+    paint.push_back(TimeIt([&] { box->viewport()->repaint(); }));
+}
+
+int Commands(const QString& path, int runs) {
+    Window w;
+    TfrmMain& form = w.form;
+    std::vector<double> open, simplify, both, decode, filter, setSource, paintSource, setResult,
+        paintResult;
     for (int r = 0; r < runs; ++r) {
-        open.push_back(TimeIt([&] { form.LoadChosenFile(path); }));
-        simplify.push_back(TimeIt([&] { form.SimplifyButton()->click(); }));
+        w.Empty();
+        open.push_back(TimeIt([&] {
+            form.LoadChosenFile(path);
+            w.Paint();
+        }));
+        simplify.push_back(TimeIt([&] {
+            form.SimplifyButton()->click();
+            w.Paint();
+        }));
 
-        std::string text, result;
+        // The core alone on the same file and the same source lines.
+        std::string text;
         decode.push_back(
             TimeIt([&] { text = DecodeSourceText(os::ReadWholeFile(path.toStdString())); }));
-        filter.push_back(TimeIt([&] { result = ResultOf(text); }));
-        TMemo source, dest;
-        setSource.push_back(TimeIt([&] { source.SetTextUtf8(text); }));
-        setResult.push_back(TimeIt([&] { dest.SetTextUtf8(result); }));
-        if (form.MemoDest()->TextUtf8() != result)
-            return 3; // the window must give the same result as the core alone
+        TextSink result;
+        QByteArray clipboard;
+        filter.push_back(TimeIt([&] {
+            SimplifyLines(form.MemoSource()->Lines(), AllBands{}, result);
+            clipboard = CrLfOf(result.text);
+        }));
+        if (form.MemoSource()->TextUtf8() != text || form.MemoDest()->TextUtf8() != result.text ||
+            ClipboardBytes() != clipboard)
+            Fail("the window and the core alone disagree");
+
+        w.Empty();
+        both.push_back(TimeIt([&] {
+            form.LoadChosenFile(path);
+            w.Paint();
+            form.SimplifyButton()->click();
+            w.Paint();
+        }));
+        if (ClipboardBytes() != clipboard)
+            Fail("the clipboard is not the filter's result");
+
+        w.Empty();
+        TimeFill(form.MemoSource(), text, setSource, paintSource);
+        TimeFill(form.MemoDest(), result.text, setResult, paintResult);
     }
-    const double o = Median(open), s = Median(simplify), d = Median(decode), f = Median(filter);
-    const double ps = Median(setSource), pr = Median(setResult);
-    std::printf("time %zu %.1f %.4f %.4f %.4f %.4f %.4f %.4f\n", lines,
-                static_cast<double>(file.size()) / 1e6, o, s, d, f, ps, pr);
+    Print("open", Median(open));
+    Print("simplify", Median(simplify));
+    Print("both", Median(both));
+    Print("decode", Median(decode));
+    Print("filter", Median(filter));
+    Print("set_source", Median(setSource));
+    Print("paint_source", Median(paintSource));
+    Print("set_result", Median(setResult));
+    Print("paint_result", Median(paintResult));
     return 0;
 }
 
-int MemoryCommands(std::size_t lines) {
-    QTemporaryDir dir;
-    const QString path = WriteSweep(dir, lines);
-    const double before = PeakResidentMiB();
-    TfrmMain form;
-    form.show();
-    form.LoadChosenFile(path);
-    form.SimplifyButton()->click();
+int LongLine(const QString& path, int runs) {
+    Window w;
+    TfrmMain& form = w.form;
+    std::vector<double> open, simplify, both, setSource, paintSource, setResult, paintResult;
+    bool failed = false;
+    std::size_t messageBytes = 0;
+    // A bad line ends the command with the conversion error; the error box is left out.
+    const auto simplifyCatching = [&] {
+        try {
+            form.btnSimplifyClick();
+        } catch (const std::exception& e) {
+            failed = true;
+            messageBytes = std::strlen(e.what());
+        }
+        w.Paint();
+    };
+    for (int r = 0; r < runs; ++r) {
+        w.Empty();
+        open.push_back(TimeIt([&] {
+            form.LoadChosenFile(path);
+            w.Paint();
+        }));
+        simplify.push_back(TimeIt(simplifyCatching));
+        const std::string text = form.MemoSource()->TextUtf8();
+        const std::string result = form.MemoDest()->TextUtf8();
+        w.Empty();
+        both.push_back(TimeIt([&] {
+            form.LoadChosenFile(path);
+            w.Paint();
+            simplifyCatching();
+        }));
+        w.Empty();
+        TimeFill(form.MemoSource(), text, setSource, paintSource);
+        TimeFill(form.MemoDest(), result, setResult, paintResult);
+    }
+    Print("open", Median(open));
+    Print("simplify", Median(simplify));
+    Print("both", Median(both));
+    Print("error", failed ? 1 : 0);
+    Print("error_bytes", static_cast<double>(messageBytes));
+    Print("result_bytes", static_cast<double>(form.MemoDest()->Buffer().Size()));
+    Print("set_source", Median(setSource));
+    Print("paint_source", Median(paintSource));
+    Print("set_result", Median(setResult));
+    Print("paint_result", Median(paintResult));
+    return 0;
+}
+
+void SendKey(QWidget* to, int key, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QCoreApplication::sendEvent(to, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QCoreApplication::sendEvent(to, &release);
+}
+
+int Edit(const QString& path) {
+    constexpr int Positions = 300;
+    Window w;
+    w.form.LoadChosenFile(path);
+    w.Paint();
+    TMemo* box = w.form.MemoSource();
+    w.form.activateWindow();
+    box->setFocus();
     QCoreApplication::processEvents();
-    std::printf("memory %.1f %.1f\n", before, PeakResidentMiB());
+    std::mt19937_64 random(20261215);
+    Print("lines", static_cast<double>(box->Buffer().BreakCount() + 1));
+
+    // Caret placed and painted untimed; the key and the paint that shows it are timed.
+    const auto editAt = [&](int key, const QString& text, std::vector<double>& times) {
+        for (int i = 0; i < Positions; ++i) {
+            const std::size_t size = box->Buffer().Size();
+            const std::size_t pos = std::uniform_int_distribution<std::size_t>(1, size - 1)(random);
+            box->SetSelection(pos, pos);
+            box->viewport()->repaint();
+            QCoreApplication::processEvents();
+            const std::size_t caret = box->CaretPosition();
+            times.push_back(TimeIt([&] {
+                SendKey(box, key, Qt::NoModifier, text);
+                box->viewport()->repaint();
+            }));
+            const std::size_t expected = key == Qt::Key_A ? size + 1 : size - 1;
+            if (box->Buffer().Size() != expected ||
+                (key == Qt::Key_A && box->Buffer().At(caret) != 'a'))
+                Fail("a key did not edit the text");
+        }
+    };
+    std::vector<double> typing, backspace, del;
+    editAt(Qt::Key_A, QStringLiteral("a"), typing);
+    editAt(Qt::Key_Backspace, {}, backspace);
+    editAt(Qt::Key_Delete, {}, del);
+
+    QScrollBar* bar = box->verticalScrollBar();
+    std::vector<double> scroll;
+    for (int i = 0; i < Positions; ++i) {
+        const int value = std::uniform_int_distribution<int>(0, bar->maximum())(random);
+        const std::size_t before = box->FirstVisiblePosition();
+        scroll.push_back(TimeIt([&] {
+            bar->setValue(value);
+            box->viewport()->repaint();
+        }));
+        if (value > 0 && value < bar->maximum() && box->FirstVisiblePosition() == before)
+            Fail("the scroll bar did not move the view");
+    }
+    std::vector<double> endHome;
+    for (int i = 0; i < 50; ++i) {
+        endHome.push_back(TimeIt([&] {
+            SendKey(box, Qt::Key_End, Qt::ControlModifier);
+            box->viewport()->repaint();
+        }));
+        if (!box->LastRowVisible() || box->CaretPosition() != box->Buffer().Size())
+            Fail("Ctrl+End did not reach the end");
+        endHome.push_back(TimeIt([&] {
+            SendKey(box, Qt::Key_Home, Qt::ControlModifier);
+            box->viewport()->repaint();
+        }));
+        if (box->FirstVisiblePosition() != 0 || box->CaretPosition() != 0)
+            Fail("Ctrl+Home did not reach the start");
+    }
+    const auto print = [](const char* name, const std::vector<double>& times, double limit) {
+        const Spread s = SpreadOf(times, limit);
+        std::printf("%s %.6f %.6f %zu %zu\n", name, s.median, s.worst, s.over, times.size());
+    };
+    print("typing", typing, 1e-3);
+    print("backspace", backspace, 1e-3);
+    print("delete", del, 1e-3);
+    print("scroll", scroll, 16e-3);
+    print("ctrl_end_home", endHome, 16e-3);
     return 0;
 }
 
-int MemoryBoxes(std::size_t lines) {
-    QTemporaryDir dir;
-    const QString path = WriteSweep(dir, lines);
-    // The texts are made before the baseline so that only the boxes count.
-    std::string text = DecodeSourceText(os::ReadWholeFile(path.toStdString()));
-    std::string result = ResultOf(text);
-    const double before = PeakResidentMiB();
-    TMemo source, dest;
-    source.SetTextUtf8(text);
-    dest.SetTextUtf8(result);
-    source.show();
-    dest.show();
-    QCoreApplication::processEvents();
-    std::printf("memory %.1f %.1f\n", before, PeakResidentMiB());
+int Memory(const QString* path) {
+    Window w;
+    if (path != nullptr) {
+        w.form.LoadChosenFile(*path);
+        w.Paint();
+        w.form.SimplifyButton()->click();
+        w.Paint();
+        if (ClipboardBytes().isEmpty())
+            Fail("nothing on the clipboard");
+    }
+    Print("peak", PeakResidentMiB());
     return 0;
 }
 
-// Runs this program again with `args` and returns the numbers of its last output line.
-std::vector<double> Child(const QStringList& args) {
+// ---- the driver ----------------------------------------------------------------------------
+
+using Figures = std::map<std::string, std::vector<double>>;
+
+// Runs this program again with `args` and reads back its "name value..." lines.
+Figures Child(const QStringList& args) {
     QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(QCoreApplication::applicationFilePath(), args);
     p.waitForFinished(-1);
-    if (p.exitCode() != 0) {
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         std::fprintf(stderr, "bench_gui %s failed (%d)\n", args.join(' ').toUtf8().constData(),
                      p.exitCode());
         std::exit(1);
     }
-    std::istringstream out(p.readAllStandardOutput().trimmed().split('\n').last().toStdString());
-    std::string tag;
-    out >> tag;
-    std::vector<double> numbers;
-    for (double x; out >> x;)
-        numbers.push_back(x);
-    return numbers;
+    Figures figures;
+    std::istringstream out(p.readAllStandardOutput().toStdString());
+    for (std::string line; std::getline(out, line);) {
+        std::istringstream fields(line);
+        std::string name;
+        fields >> name;
+        std::vector<double>& values = figures[name];
+        for (double x; fields >> x;)
+            values.push_back(x);
+    }
+    return figures;
+}
+
+double At(const Figures& f, const char* name, std::size_t i = 0) {
+    const auto it = f.find(name);
+    if (it == f.end() || it->second.size() <= i) {
+        std::fprintf(stderr, "bench_gui: no figure %s\n", name);
+        std::exit(1);
+    }
+    return it->second[i];
+}
+
+void WriteFile(const QString& path, const std::string& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+            static_cast<qint64>(bytes.size()))
+        Fail("cannot write a sweep file");
+}
+
+// The clipboard bytes the program gives for a file, from the core alone.
+QByteArray ExpectedClipboard(const QString& path) {
+    const std::string text = DecodeSourceText(os::ReadWholeFile(path.toStdString()));
+    const TextLines lines(text);
+    TextSink result;
+    SimplifyLines(lines, AllBands{}, result);
+    return CrLfOf(result.text);
+}
+
+// mawk running bench/filter.awk on the file: the median of three runs including the process
+// start, or a negative figure when mawk is missing or gives other bytes than the program.
+double MawkSeconds(const QString& path, const QString& output) {
+    std::vector<double> times;
+    for (int r = 0; r < 3; ++r) {
+        QProcess p;
+        p.setStandardOutputFile(output);
+        const auto start = Clock::now();
+        p.start(QStringLiteral("mawk"),
+                {QStringLiteral("-f"), QStringLiteral(QUILLORN_FILTER_AWK), path});
+        if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            return -1;
+        times.push_back(Seconds(Clock::now() - start));
+    }
+    QFile out(output);
+    if (!out.open(QIODevice::ReadOnly) || out.readAll() != ExpectedClipboard(path))
+        return -2;
+    return Median(times);
+}
+
+struct Table {
+    void Row(const std::string& figure, const std::string& measured, const std::string& target,
+             bool ok) {
+        std::printf("%-46s %-52s %-22s %s\n", figure.c_str(), measured.c_str(), target.c_str(),
+                    ok ? "ok" : "over");
+    }
+    void Info(const std::string& figure, const std::string& measured) {
+        std::printf("%-46s %s\n", figure.c_str(), measured.c_str());
+    }
+};
+
+std::string Format(const char* format, double a, double b = 0, double c = 0, double d = 0) {
+    char buffer[200];
+    std::snprintf(buffer, sizeof buffer, format, a, b, c, d);
+    return buffer;
+}
+
+std::string Ms(double seconds) {
+    return Format(seconds < 0.01 ? "%.2f ms" : "%.1f ms", seconds * 1e3);
 }
 
 int Driver() {
-    struct Row {
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        Fail("no temporary folder");
+    struct Sweep {
         std::size_t lines;
-        double open, simplify, decode, filter, setSource, setResult, memCommands, memBoxes;
+        QString path;
+        double mb = 0;
+        Figures commands;
+        int runs;
     };
-    std::vector<Row> rows;
-    for (const std::size_t lines : {std::size_t{100000}, std::size_t{1000000}}) {
-        const QString n = QString::number(lines);
-        const auto t = Child({"--time", n, lines > 100000 ? "3" : "7"});
-        const auto mc = Child({"--memory-commands", n});
-        const auto mb = Child({"--memory-boxes", n});
-        rows.push_back({lines, t[2], t[3], t[4], t[5], t[6], t[7], mc[1], mb[1]});
-        const Row& r = rows.back();
-        std::printf("%zu lines (%.1f MB), all bands ticked, median of %s runs\n", lines, t[1],
-                    lines > 100000 ? "3" : "7");
-        std::printf("  Open src   %8.1f ms   decode + one setPlainText %8.1f ms   ratio %.2f "
-                    "(target <= 1.5)\n",
-                    r.open * 1e3, (r.decode + r.setSource) * 1e3,
-                    r.open / (r.decode + r.setSource));
-        std::printf(
-            "  Simplify   %8.1f ms   SimplifyLines + one setPlainText %8.1f ms   ratio %.2f "
-            "(target <= 1.5)\n",
-            r.simplify * 1e3, (r.filter + r.setResult) * 1e3,
-            r.simplify / (r.filter + r.setResult));
-        std::printf("  core alone: decode %.1f ms + SimplifyLines %.1f ms = %.1f%% of the two "
-                    "commands (target < 10%%)\n",
-                    r.decode * 1e3, r.filter * 1e3,
-                    100.0 * (r.decode + r.filter) / (r.open + r.simplify));
-        std::printf("  peak memory: commands %.0f MiB, two plain boxes with the same texts %.0f "
-                    "MiB, ratio %.2f (target <= 1.3)\n",
-                    r.memCommands, r.memBoxes, r.memCommands / r.memBoxes);
+    std::vector<Sweep> sweeps;
+    for (const auto& [lines, runs] :
+         {std::pair{SmallSweep, 7}, std::pair{LargeSweep, 5}, std::pair{HugeSweep, 3}}) {
+        Sweep s{lines, dir.filePath(QStringLiteral("sweep-%1.s1p").arg(lines)), 0, {}, runs};
+        const std::string bytes = bench::MakeSweep(lines, "\r\n");
+        s.mb = static_cast<double>(bytes.size()) / 1e6;
+        WriteFile(s.path, bytes);
+        sweeps.push_back(std::move(s));
     }
-    const Row& a = rows[0];
-    const Row& b = rows[1];
-    std::printf("10x the lines: Open src %.2fx, Simplify %.2fx the time (target <= 11x); the "
-                "boxes alone: setPlainText of the source %.2fx, of the result %.2fx\n",
-                b.open / a.open, b.simplify / a.simplify, b.setSource / a.setSource,
-                b.setResult / a.setResult);
+    std::string digits(LongLineBytes, '0');
+    for (std::size_t i = 0; i < digits.size(); ++i)
+        digits[i] = static_cast<char>('0' + (i + 1) % 10);
+    const QString longData = dir.filePath(QStringLiteral("long-data.s1p"));
+    WriteFile(longData, "! comment\r\n# Hz S RI R 50\r\n" + digits + "\r\n");
+    const QString longHeader = dir.filePath(QStringLiteral("long-header.s1p"));
+    {
+        // The long line first, then the usual second header line and a short sweep.
+        const std::string sweep = bench::MakeSweep(1002, "\r\n");
+        WriteFile(longHeader, digits + "\r\n" + sweep.substr(sweep.find("\r\n") + 2));
+    }
+
+    std::printf("bench_gui: offscreen, through TfrmMain, all bands ticked; sweeps of bench/sweep.h "
+                "with CR LF breaks:");
+    for (const Sweep& s : sweeps)
+        std::printf(" %zu lines = %.1f MB (median of %d runs);", s.lines, s.mb, s.runs);
+    std::printf("\nevery timed step ends with a synchronous paint of the window; mawk is run by "
+                "bench_gui itself with bench/filter.awk, its output checked byte for byte against "
+                "the clipboard text\n\n");
+    std::fflush(stdout);
+
+    for (Sweep& s : sweeps)
+        s.commands = Child({"--commands", s.path, QString::number(s.runs)});
+    const Figures dataLine = Child({"--long", longData, "3"});
+    const Figures headerLine = Child({"--long", longHeader, "3"});
+    const Figures edit = Child({"--edit", sweeps[2].path});
+    const double emptyPeak = At(Child({"--memory-empty"}), "peak");
+    std::vector<double> peaks;
+    for (std::size_t i = 1; i < sweeps.size(); ++i)
+        peaks.push_back(At(Child({"--memory", sweeps[i].path}), "peak"));
+    std::vector<double> mawk;
+    for (std::size_t i = 0; i < 2; ++i)
+        mawk.push_back(MawkSeconds(sweeps[i].path, dir.filePath(QStringLiteral("awk.txt"))));
+
+    Table t;
+    std::printf("%-46s %-52s %-22s %s\n", "figure", "measured", "target", "");
+    const auto size = [](const Sweep& s) {
+        return s.lines == HugeSweep ? Format("%.0f MB", s.mb)
+                                    : Format("%.0f lines", double(s.lines));
+    };
+    for (const Sweep& s : sweeps) {
+        const double open = At(s.commands, "open"), decode = At(s.commands, "decode");
+        t.Row("1. Open src, " + size(s),
+              Ms(open) + " vs read + decode " + Ms(decode) + Format(" = %.2fx", open / decode),
+              "<= 1.5x", open <= 1.5 * decode);
+    }
+    for (const Sweep& s : sweeps) {
+        const double simplify = At(s.commands, "simplify"), filter = At(s.commands, "filter");
+        t.Row("2. Simplify, " + size(s),
+              Ms(simplify) + " vs filter + CR LF " + Ms(filter) +
+                  Format(" = %.2fx", simplify / filter),
+              "<= 2x", simplify <= 2 * filter);
+    }
+    for (std::size_t i = 0; i < 2; ++i) {
+        const double both = At(sweeps[i].commands, "both");
+        const std::string name = "3. OK to clipboard vs mawk, " + size(sweeps[i]);
+        if (mawk[i] < 0)
+            t.Row(name,
+                  Ms(both) + (mawk[i] == -1 ? " (mawk did not run)" : " (mawk gave other bytes)"),
+                  "faster than mawk", false);
+        else
+            t.Row(name,
+                  Ms(both) + " vs mawk " + Ms(mawk[i]) + Format(" (%.1fx faster)", mawk[i] / both),
+                  "faster than mawk", both < mawk[i]);
+    }
+    {
+        const double both = At(sweeps[2].commands, "both");
+        t.Row("4. 100 MB sweep opened and simplified", Ms(both) + ", " + size(sweeps[2]), "< 2 s",
+              both < 2.0);
+    }
+    for (const auto& [name, f] :
+         {std::pair{"5. 10 MB data line, open + simplify", &dataLine},
+          std::pair{"5. 10 MB header line, open + simplify", &headerLine}}) {
+        const double both = At(*f, "both");
+        t.Row(name,
+              Ms(both) + " (open " + Ms(At(*f, "open")) + ", simplify " + Ms(At(*f, "simplify")) +
+                  (At(*f, "error") > 0 ? ", conversion error" : ", no error") + ")",
+              "< 0.5 s", both < 0.5);
+    }
+    for (std::size_t i = 1; i < sweeps.size(); ++i) {
+        const double limit = emptyPeak + 3 * sweeps[i].mb * 1e6 / (1 << 20);
+        t.Row("6. Peak memory, " + size(sweeps[i]),
+              Format("%.0f MiB (empty window %.0f MiB + %.2fx the file)", peaks[i - 1], emptyPeak,
+                     (peaks[i - 1] - emptyPeak) / (sweeps[i].mb * 1e6 / (1 << 20))),
+              Format("<= %.0f MiB", limit), peaks[i - 1] <= limit);
+    }
+    const auto paintRow = [&](const std::string& what, const Figures& f, const char* set,
+                              const char* paint) {
+        const double p = At(f, paint);
+        t.Row("7. First paint, " + what, "paint " + Ms(p) + " (SetTextUtf8 " + Ms(At(f, set)) + ")",
+              "<= 50 ms", p <= 0.05);
+    };
+    for (const Sweep& s : sweeps) {
+        paintRow("source " + size(s), s.commands, "set_source", "paint_source");
+        paintRow("result of " + size(s), s.commands, "set_result", "paint_result");
+    }
+    paintRow("10 MB data line file", dataLine, "set_source", "paint_source");
+    paintRow("10 MB header line file", headerLine, "set_source", "paint_source");
+    paintRow("result of the 10 MB header line", headerLine, "set_result", "paint_result");
+    const auto spreadRow = [&](const std::string& name, const char* key, double limit) {
+        const double median = At(edit, key, 0), worst = At(edit, key, 1);
+        t.Row(name,
+              Format("median %.3f ms, worst %.3f ms (%.0f of %.0f over)", median * 1e3, worst * 1e3,
+                     At(edit, key, 2), At(edit, key, 3)),
+              Format("<= %.0f ms", limit * 1e3), worst <= limit);
+    };
+    const std::string lines = Format("%.0f", At(edit, "lines"));
+    spreadRow("8. Typing a character + paint, " + lines + " lines", "typing", 1e-3);
+    spreadRow("8. Backspace + paint", "backspace", 1e-3);
+    spreadRow("8. Delete + paint", "delete", 1e-3);
+    spreadRow("9. Scroll bar to a random value + paint", "scroll", 16e-3);
+    spreadRow("9. Ctrl+End / Ctrl+Home + paint", "ctrl_end_home", 16e-3);
+    const Figures& a = sweeps[0].commands;
+    const Figures& b = sweeps[1].commands;
+    t.Info("10. 10x the lines (100,000 -> 1,000,000)",
+           Format("Open src %.1fx, Simplify %.1fx; read + decode %.1fx, filter + CR LF %.1fx",
+                  At(b, "open") / At(a, "open"), At(b, "simplify") / At(a, "simplify"),
+                  At(b, "decode") / At(a, "decode"), At(b, "filter") / At(a, "filter")));
     return 0;
 }
 
@@ -226,14 +616,23 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.size() == 1 && args[0] == "--memory-empty")
+        return Memory(nullptr);
     if (args.size() >= 2) {
-        const std::size_t lines = args[1].toULongLong();
-        if (args[0] == "--time")
-            return TimeCommands(lines, args.size() > 2 ? args[2].toInt() : 5);
-        if (args[0] == "--memory-commands")
-            return MemoryCommands(lines);
-        if (args[0] == "--memory-boxes")
-            return MemoryBoxes(lines);
+        const int runs = args.size() > 2 ? std::max(1, args[2].toInt()) : 3;
+        if (args[0] == "--commands")
+            return Commands(args[1], runs);
+        if (args[0] == "--long")
+            return LongLine(args[1], runs);
+        if (args[0] == "--edit")
+            return Edit(args[1]);
+        if (args[0] == "--memory")
+            return Memory(&args[1]);
+    }
+    if (!args.isEmpty()) {
+        std::fprintf(stderr, "usage: bench_gui [--commands FILE RUNS | --long FILE [RUNS] | --edit "
+                             "FILE | --memory FILE | --memory-empty]\n");
+        return 2;
     }
     return Driver();
 }
