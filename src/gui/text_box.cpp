@@ -294,6 +294,49 @@ void TTextBox::ScrollByPixels(qreal dy) {
     ClampToEnd();
 }
 
+void TTextBox::ScrollByRows(int rows) {
+    // Whole rows, so that the top row is never cut (a few pixels of margin aside at the start).
+    for (; rows > 0; --rows) {
+        const Segment& s = SegmentAt(topSegment_);
+        const qreal local = topOffset_ - TextTop(s);
+        qreal next = SegmentHeight(s); // past the last row: the next segment's top
+        for (int i = 0; i < s.layout->lineCount(); ++i) {
+            const QTextLine line = s.layout->lineAt(i);
+            if (line.y() + line.height() > local + 0.5) {
+                next = TextTop(s) + line.y() + line.height();
+                break;
+            }
+        }
+        if (next >= SegmentHeight(s) - 0.5 && NextSegmentStart(s) == NoSegment)
+            break;
+        topOffset_ = next;
+        Normalize();
+    }
+    for (; rows < 0; ++rows) {
+        if (topOffset_ <= 0.5) {
+            const std::size_t previous = PreviousSegmentStart(SegmentAt(topSegment_));
+            if (previous == NoSegment) {
+                topOffset_ = 0;
+                break;
+            }
+            topSegment_ = previous;
+            topOffset_ = SegmentHeight(SegmentAt(previous));
+        }
+        const Segment& s = SegmentAt(topSegment_);
+        const qreal local = topOffset_ - TextTop(s);
+        qreal top = 0;
+        for (int i = s.layout->lineCount() - 1; i >= 0; --i) {
+            const QTextLine line = s.layout->lineAt(i);
+            if (line.y() < local - 0.5) {
+                top = i == 0 ? 0 : TextTop(s) + line.y();
+                break;
+            }
+        }
+        topOffset_ = top;
+    }
+    ClampToEnd();
+}
+
 void TTextBox::ClampToEnd() {
     // The view never shows empty space below the last row, unless the whole text fits.
     qreal y = -topOffset_;
@@ -1243,18 +1286,19 @@ void TTextBox::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 void TTextBox::wheelEvent(QWheelEvent* e) {
-    qreal dy = 0;
     if (!e->pixelDelta().isNull()) {
-        dy = -e->pixelDelta().y();
+        ScrollByPixels(-e->pixelDelta().y());
     } else {
-        const qreal notches = e->angleDelta().y() / 120.0;
-        dy = -notches * QApplication::wheelScrollLines() * fontMetrics().lineSpacing();
+        // Notches arrive in eighths of a degree, a notch 120; fine-grained wheels send parts.
+        wheelRemainder_ += e->angleDelta().y() * QApplication::wheelScrollLines();
+        const int rows = wheelRemainder_ / 120;
+        wheelRemainder_ -= rows * 120;
+        if (rows == 0) {
+            e->accept();
+            return;
+        }
+        ScrollByRows(-rows);
     }
-    if (dy == 0) {
-        e->ignore();
-        return;
-    }
-    ScrollByPixels(dy);
     UpdateScrollBar();
     viewport()->update();
     UpdateCaretArea();

@@ -161,6 +161,7 @@ private:
     qreal ViewHeight() const;
     void Normalize();
     void ScrollByPixels(qreal dy);
+    void ScrollByRows(int rows);
     void ClampToEnd();
     void AnchorToEnd();
     bool SegmentTop(std::size_t segmentStart, qreal& y);
@@ -208,6 +209,7 @@ private:
     qreal topOffset_ = 0;
     bool settingScrollBar_ = false;
     int actionValue_ = -1;
+    int wheelRemainder_ = 0;
     std::size_t scrollScale_ = 1;
 
     std::vector<Edit> undo_;

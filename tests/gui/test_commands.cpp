@@ -257,6 +257,28 @@ TEST_F(OpenCommand, Utf16FileShowsAsOrdinaryText) {
     EXPECT_EQ(form.MemoSource()->TextUtf8(), "! \xF0\x9F\x93\xA1\n# Hz\n");
 }
 
+TEST_F(OpenCommand, EveryCharacterOfALoadedFileReachesTheClipboardInsideItsLine) {
+    // Characters that other text boxes take for breaks or change on the way out.
+    const char* const special[] = {
+        "\xE2\x80\xA8", "\xE2\x80\xA9", "\xC2\x85", "\xC2\xA0", "\t", "\v", "\f", "\xEF\xB7\x90",
+    };
+    for (const char* c : special) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c)));
+        const std::string s(c);
+        Write("special.s1p", QByteArray::fromStdString("! a" + s + "b\r\n# Hz" + s +
+                                                       "\r\n7000000 x" + s + "y\r\n"));
+        SeenDialog seen;
+        AnswerDialog(seen, "special.s1p");
+        PressOpen();
+        EXPECT_EQ(form.MemoSource()->TextUtf8(),
+                  "! a" + s + "b\n# Hz" + s + "\n7000000 x" + s + "y\n");
+        EXPECT_EQ(form.MemoSource()->Lines().Count(), 3u);
+        PressSimplify();
+        EXPECT_EQ(Clipboard(), QString::fromStdString("! a" + s + "b\r\n# Hz" + s +
+                                                      "\r\n7000000 x" + s + "y\r\n"));
+    }
+}
+
 TEST_F(OpenCommand, SweepFilterShowsEveryLetterCaseAndAllFilesShowsNamesWithoutADot) {
     Write("lower.s1p", "");
     Write("UPPER.S1P", "");
