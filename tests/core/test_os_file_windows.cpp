@@ -52,10 +52,12 @@ std::wstring OwnProgramFile() {
     return path;
 }
 
-// Another process that holds a file open without sharing until this object goes.
+// Another process that holds a file open until this object goes: without sharing, or writing
+// to it while letting others read.
 class FileHolder {
 public:
-    explicit FileHolder(const std::wstring& file) {
+    enum class Mode { Exclusive, Writing };
+    explicit FileHolder(const std::wstring& file, Mode mode = Mode::Exclusive) {
         SECURITY_ATTRIBUTES inherit{static_cast<DWORD>(sizeof(SECURITY_ATTRIBUTES)), nullptr, TRUE};
         HANDLE childIn = nullptr, parentIn = nullptr, parentOut = nullptr, childOut = nullptr;
         if (!CreatePipe(&childIn, &parentOut, &inherit, 0) ||
@@ -70,6 +72,8 @@ public:
         const std::wstring program =
             fs::path(OwnProgramFile()).replace_filename(L"quillorn_hold_file.exe").wstring();
         std::wstring commandLine = L"\"" + program + L"\" \"" + file + L"\"";
+        if (mode == Mode::Writing)
+            commandLine += L" writing";
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
@@ -158,7 +162,10 @@ TEST_F(WindowsFiles, NonAsciiPathsReachTheRightFile) {
 TEST_F(WindowsFiles, FailuresCarryTheNameAndTheSystemText) {
     const fs::path held = Write(L"held.s1p", "! held\r\n");
     const FileHolder holder(held.wstring());
-    ASSERT_EQ(os::ReadWholeFile(Utf8(Write(L"free.s1p", "! free\r\n").wstring())), "! free\r\n");
+    // A program still writing its sweep lets others read, and so reading works.
+    const fs::path written = Write(L"being written.s1p", "! written\r\n");
+    const FileHolder writer(written.wstring(), FileHolder::Mode::Writing);
+    ASSERT_EQ(os::ReadWholeFile(Utf8(written.wstring())), "! written\r\n");
 
     struct Case {
         const char* what;

@@ -1,20 +1,25 @@
-// Holds a file open with no sharing until its standard input ends, so that a test can read a
-// file that another process holds. Writes "held" once the file is open.
-//   quillorn_hold_file <path>
+// Holds a file open until its standard input ends, so that a test can read a file another
+// process holds. Writes "held" once the file is open.
+//   quillorn_hold_file <path>          read access, no sharing at all
+//   quillorn_hold_file <path> writing  write access, others may read (a program saving a sweep)
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 2) {
-        std::fputs("usage: quillorn_hold_file <path>\n", stderr);
+    const bool writing = argc == 3 && std::wcscmp(argv[2], L"writing") == 0;
+    if (argc != 2 && !writing) {
+        std::fputs("usage: quillorn_hold_file <path> [writing]\n", stderr);
         return 2;
     }
-    const HANDLE file = CreateFileW(argv[1], GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = writing ? CreateFileW(argv[1], GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                                : CreateFileW(argv[1], GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         std::fprintf(stderr, "quillorn_hold_file: cannot open, error %lu\n", GetLastError());
         return 1;
