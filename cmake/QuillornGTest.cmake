@@ -6,6 +6,8 @@ set(QUILLORN_GTEST_SOURCE "" CACHE PATH "GoogleTest sources to build with the pr
 if(QUILLORN_GTEST_SOURCE)
     set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    # With MSVC, the same C runtime DLL as our code (GoogleTest would pick the static one).
+    set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
     add_subdirectory(${QUILLORN_GTEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
     foreach(lib gtest gtest_main)
         if(NOT TARGET GTest::${lib})
