@@ -27,6 +27,8 @@ namespace {
 // A line longer than this is laid out in slices of about this many bytes, so that a very long
 // line costs only the slices on screen. Each slice starts a new screen row.
 constexpr std::size_t SliceBytes = 4096;
+// How far back from a slice's nominal start a blank is looked for.
+constexpr std::size_t SliceSearch = 256;
 // Space between the frame and the text, as Qt's plain text box leaves it.
 constexpr qreal Margin = 4;
 // Cached layouts beyond this are dropped at the next paint.
@@ -145,8 +147,14 @@ void TTextBox::SliceBounds(std::size_t pos, std::size_t& start, std::size_t& end
         end = lineEnd;
         return;
     }
-    // Slice k starts at the character boundary at or before lineStart + k * SliceBytes.
+    // Slice k starts just after the last blank in the stretch before lineStart + k * SliceBytes,
+    // so that slices rarely cut a word; failing that, at a character boundary.
     const auto boundary = [&](std::size_t p) {
+        const std::size_t from = p - std::min<std::size_t>(SliceSearch, p - lineStart);
+        const std::string before = text_.Text(from, p - from);
+        const std::size_t blank = before.find_last_of(" \t");
+        if (blank != std::string::npos)
+            return from + blank + 1;
         for (int i = 0; i < 3 && p > lineStart && p < lineEnd && IsContinuation(text_.At(p)); ++i)
             --p;
         return p;
@@ -703,16 +711,17 @@ void TTextBox::SelectAll() {
 }
 
 void TTextBox::PageMove(int direction, bool keepAnchor) {
-    const qreal row = fontMetrics().lineSpacing();
-    const qreal page = std::max(row, ViewHeight() - row);
+    // A page is the rows that fit, less one that stays in view for context, as in Qt's boxes.
+    const QRect before = CaretRect();
+    const qreal row = std::max(1, before.height());
+    const int rows = std::max(1, static_cast<int>((ViewHeight() - row) / row));
     if (preferredX_ < 0)
         preferredX_ = CaretX(caret_);
-    const QRect before = CaretRect();
-    ScrollByPixels(direction * page);
+    ScrollByRows(direction * rows);
     const QRect after = CaretRect();
-    // Rows the view did not move (at either end of the text), the caret moves instead.
+    // Rows the view could not move (at either end of the text), the caret moves instead.
     const qreal moved = before.top() - after.top();
-    const qreal target = after.center().y() + direction * page - moved;
+    const qreal target = before.center().y() + direction * rows * row - moved;
     const qreal y = std::clamp(target, 0.0, ViewHeight() - 1);
     std::size_t pos = PositionAtY(y, preferredX_ + Margin);
     if (direction > 0 && target > ViewHeight() - 1 && LastRowVisible())

@@ -516,6 +516,24 @@ TEST_F(TextBox, PageKeysCrossTheWholeText) {
     }
 }
 
+TEST_F(TextBox, PageKeysMoveTheViewAndKeepTheCaretsPlaceOnScreen) {
+    Set(Lines(1000), 0, 0);
+    for (int i = 0; i < 10; ++i)
+        Press(QKeySequence::MoveToNextLine);
+    const QRect before = box.CaretRect();
+    const std::size_t line = box.Buffer().LineOf(box.CaretPosition());
+    Press(QKeySequence::MoveToNextPage);
+    // Whole rows scroll, so only the box's top margin may differ.
+    EXPECT_NEAR(box.CaretRect().top(), before.top(), 4);
+    const std::size_t moved = box.Buffer().LineOf(box.CaretPosition()) - line;
+    EXPECT_GT(moved, 5u); // a page of rows, whatever the font
+    EXPECT_EQ(box.FirstVisiblePosition(), box.Buffer().LineStart(moved));
+    Press(QKeySequence::MoveToPreviousPage);
+    EXPECT_EQ(box.CaretRect().top(), before.top());
+    EXPECT_EQ(box.FirstVisiblePosition(), 0u);
+    EXPECT_EQ(box.Buffer().LineOf(box.CaretPosition()), line);
+}
+
 TEST_F(TextBox, CaretKeysKeepTheCaretInView) {
     Set(Lines(1000), 0, 0);
     Press(QKeySequence::MoveToEndOfDocument);
