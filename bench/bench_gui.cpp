@@ -4,14 +4,16 @@
 // 3,000,000-line text.
 //
 //   bench_gui                        runs everything below in fresh processes and prints the table
-//   bench_gui --commands FILE RUNS   Open src, Simplify and both together, beside the core alone
-//   bench_gui --long FILE            the same for a file with one enormous line
+//   bench_gui --commands FILE RUNS [--reuse]
+//                                    Open src, Simplify and both together, beside the core alone;
+//                                    every step on fresh pages, or reusing the heap
+//   bench_gui --long FILE RUNS       the same for a file with one enormous line
 //   bench_gui --edit FILE            typing, deleting and scrolling in the file's text
 //   bench_gui --memory FILE          peak resident memory after opening and simplifying FILE
 //   bench_gui --memory-empty         peak resident memory of the window alone, shown
 //
-// Every child prints "name value" lines; the driver reads them back. Every timed step ends with a
-// synchronous paint, as the user would see it.
+// Every child prints "name value" lines; the driver reads them back. Every timed step ends with
+// the boxes painted synchronously, as the user would see them.
 
 #include "core/bands.h"
 #include "core/line_filter.h"
@@ -32,6 +34,10 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -63,7 +69,23 @@ double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
+// Whether every timed step starts on fresh pages, as the first command of a fresh program does:
+// freed memory goes back to the system first. Otherwise steps reuse what the allocator kept from
+// the step before, as commands repeated in a running program do. Where fresh pages are slow to
+// fault in (several ms per MB on the CI-sized machines) this decides more than anything else
+// what a step costs, so the commands are measured both ways.
+bool freshPages = true;
+
+void ReleaseFreeMemory() {
+#if defined(__GLIBC__)
+    if (freshPages)
+        malloc_trim(0);
+#endif
+}
+
+// One timed step, started on fresh pages.
 double TimeIt(const std::function<void()>& work) {
+    ReleaseFreeMemory();
     const auto start = Clock::now();
     work();
     return Seconds(Clock::now() - start);
@@ -156,10 +178,31 @@ struct Window {
         QCoreApplication::processEvents();
         form.repaint();
     }
-    // What the user waits for after a command: the window painted, pending events handled.
+    // What the user waits for after a command: both boxes painted at once, then the pending
+    // events handled as the event loop would (the button, the cursor, the window's flush).
     void Paint() {
+        form.MemoSource()->viewport()->repaint();
+        form.MemoDest()->viewport()->repaint();
+        QCoreApplication::processEvents();
+    }
+    // The whole window painted again, for comparison.
+    void PaintAll() {
         form.repaint();
         QCoreApplication::processEvents();
+    }
+};
+
+// Counts the paint events a widget gets, so that a timed paint is known to have happened.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint)
+            ++count;
+        return false;
     }
 };
 
@@ -169,59 +212,79 @@ void TimeFill(TMemo* box, const std::string& text, std::vector<double>& set,
     box->Clear();
     box->viewport()->repaint();
     std::string copy = text;
+    const PaintCounter painted(box->viewport());
     set.push_back(TimeIt([&] { box->SetTextUtf8(std::move(copy)); }));
     paint.push_back(TimeIt([&] { box->viewport()->repaint(); }));
+    if (painted.count != 1)
+        Fail("the box was not painted exactly once");
 }
 
 int Commands(const QString& path, int runs) {
     Window w;
     TfrmMain& form = w.form;
-    std::vector<double> open, simplify, both, decode, filter, setSource, paintSource, setResult,
-        paintResult;
-    for (int r = 0; r < runs; ++r) {
+    std::vector<double> open, simplify, both, read, decode, filter, windowPaint, setSource,
+        paintSource, setResult, paintResult;
+    // Run 0 only warms up (caches, fonts, the allocator's free lists). Each core-alone step runs
+    // just before the window's matching step, so that both meet the allocator in the same state.
+    for (int r = 0; r <= runs; ++r) {
+        const auto keep = [r](std::vector<double>& into, double seconds) {
+            if (r > 0)
+                into.push_back(seconds);
+        };
         w.Empty();
-        open.push_back(TimeIt([&] {
-            form.LoadChosenFile(path);
-            w.Paint();
-        }));
-        simplify.push_back(TimeIt([&] {
-            form.SimplifyButton()->click();
-            w.Paint();
-        }));
-
-        // The core alone on the same file and the same source lines.
+        {
+            std::string bytes;
+            keep(read, TimeIt([&] { bytes = os::ReadWholeFile(path.toStdString()); }));
+        }
         std::string text;
-        decode.push_back(
-            TimeIt([&] { text = DecodeSourceText(os::ReadWholeFile(path.toStdString())); }));
+        keep(decode,
+             TimeIt([&] { text = DecodeSourceText(os::ReadWholeFile(path.toStdString())); }));
+        keep(open, TimeIt([&] {
+                 form.LoadChosenFile(path);
+                 w.Paint();
+             }));
         TextSink result;
         QByteArray clipboard;
-        filter.push_back(TimeIt([&] {
-            SimplifyLines(form.MemoSource()->Lines(), AllBands{}, result);
-            clipboard = CrLfOf(result.text);
-        }));
+        keep(filter, TimeIt([&] {
+                 SimplifyLines(form.MemoSource()->Lines(), AllBands{}, result);
+                 clipboard = CrLfOf(result.text);
+             }));
+        keep(simplify, TimeIt([&] {
+                 form.SimplifyButton()->click();
+                 w.Paint();
+             }));
         if (form.MemoSource()->TextUtf8() != text || form.MemoDest()->TextUtf8() != result.text ||
             ClipboardBytes() != clipboard)
             Fail("the window and the core alone disagree");
+        // The fixed cost in both commands: painting the whole window once more.
+        keep(windowPaint, TimeIt([&] { w.PaintAll(); }));
 
         w.Empty();
-        both.push_back(TimeIt([&] {
-            form.LoadChosenFile(path);
-            w.Paint();
-            form.SimplifyButton()->click();
-            w.Paint();
-        }));
+        keep(both, TimeIt([&] {
+                 form.LoadChosenFile(path);
+                 w.Paint();
+                 form.SimplifyButton()->click();
+                 w.Paint();
+             }));
         if (ClipboardBytes() != clipboard)
             Fail("the clipboard is not the filter's result");
 
         w.Empty();
-        TimeFill(form.MemoSource(), text, setSource, paintSource);
-        TimeFill(form.MemoDest(), result.text, setResult, paintResult);
+        std::vector<double> set, paint;
+        TimeFill(form.MemoSource(), text, set, paint);
+        TimeFill(form.MemoDest(), result.text, set, paint);
+        keep(setSource, set[0]);
+        keep(paintSource, paint[0]);
+        keep(setResult, set[1]);
+        keep(paintResult, paint[1]);
     }
     Print("open", Median(open));
     Print("simplify", Median(simplify));
     Print("both", Median(both));
+    Print("read", Median(read));
     Print("decode", Median(decode));
     Print("filter", Median(filter));
+    Print("window_paint", Median(windowPaint));
     Print("set_source", Median(setSource));
     Print("paint_source", Median(paintSource));
     Print("set_result", Median(setResult));
@@ -245,24 +308,33 @@ int LongLine(const QString& path, int runs) {
         }
         w.Paint();
     };
-    for (int r = 0; r < runs; ++r) {
+    for (int r = 0; r <= runs; ++r) { // run 0 only warms up
+        const auto keep = [r](std::vector<double>& into, double seconds) {
+            if (r > 0)
+                into.push_back(seconds);
+        };
         w.Empty();
-        open.push_back(TimeIt([&] {
-            form.LoadChosenFile(path);
-            w.Paint();
-        }));
-        simplify.push_back(TimeIt(simplifyCatching));
+        keep(open, TimeIt([&] {
+                 form.LoadChosenFile(path);
+                 w.Paint();
+             }));
+        keep(simplify, TimeIt(simplifyCatching));
         const std::string text = form.MemoSource()->TextUtf8();
         const std::string result = form.MemoDest()->TextUtf8();
         w.Empty();
-        both.push_back(TimeIt([&] {
-            form.LoadChosenFile(path);
-            w.Paint();
-            simplifyCatching();
-        }));
+        keep(both, TimeIt([&] {
+                 form.LoadChosenFile(path);
+                 w.Paint();
+                 simplifyCatching();
+             }));
         w.Empty();
-        TimeFill(form.MemoSource(), text, setSource, paintSource);
-        TimeFill(form.MemoDest(), result, setResult, paintResult);
+        std::vector<double> set, paint;
+        TimeFill(form.MemoSource(), text, set, paint);
+        TimeFill(form.MemoDest(), result, set, paint);
+        keep(setSource, set[0]);
+        keep(paintSource, paint[0]);
+        keep(setResult, set[1]);
+        keep(paintResult, paint[1]);
     }
     Print("open", Median(open));
     Print("simplify", Median(simplify));
@@ -286,6 +358,7 @@ void SendKey(QWidget* to, int key, Qt::KeyboardModifiers modifiers, const QStrin
 
 int Edit(const QString& path) {
     constexpr int Positions = 300;
+    freshPages = false; // a program that has been running a while
     Window w;
     w.form.LoadChosenFile(path);
     w.Paint();
@@ -294,6 +367,8 @@ int Edit(const QString& path) {
     box->setFocus();
     QCoreApplication::processEvents();
     std::mt19937_64 random(20261215);
+    // For every edit, the key (the edit itself) and the paint after it, apart.
+    std::vector<double> keyTimes, paintTimes;
     Print("lines", static_cast<double>(box->Buffer().BreakCount() + 1));
 
     // Caret placed and painted untimed; the key and the paint that shows it are timed.
@@ -305,10 +380,11 @@ int Edit(const QString& path) {
             box->viewport()->repaint();
             QCoreApplication::processEvents();
             const std::size_t caret = box->CaretPosition();
-            times.push_back(TimeIt([&] {
-                SendKey(box, key, Qt::NoModifier, text);
-                box->viewport()->repaint();
-            }));
+            const double keyTime = TimeIt([&] { SendKey(box, key, Qt::NoModifier, text); });
+            const double paintTime = TimeIt([&] { box->viewport()->repaint(); });
+            times.push_back(keyTime + paintTime);
+            keyTimes.push_back(keyTime);
+            paintTimes.push_back(paintTime);
             const std::size_t expected = key == Qt::Key_A ? size + 1 : size - 1;
             if (box->Buffer().Size() != expected ||
                 (key == Qt::Key_A && box->Buffer().At(caret) != 'a'))
@@ -356,6 +432,8 @@ int Edit(const QString& path) {
     print("delete", del, 1e-3);
     print("scroll", scroll, 16e-3);
     print("ctrl_end_home", endHome, 16e-3);
+    print("edit_key", keyTimes, 1e-3);
+    print("edit_paint", paintTimes, 1e-3);
     return 0;
 }
 
@@ -476,13 +554,14 @@ int Driver() {
         std::size_t lines;
         QString path;
         double mb = 0;
-        Figures commands;
+        Figures commands; // every step on fresh pages
+        Figures reused;   // steps reusing the heap the step before left
         int runs;
     };
     std::vector<Sweep> sweeps;
     for (const auto& [lines, runs] :
          {std::pair{SmallSweep, 7}, std::pair{LargeSweep, 5}, std::pair{HugeSweep, 3}}) {
-        Sweep s{lines, dir.filePath(QStringLiteral("sweep-%1.s1p").arg(lines)), 0, {}, runs};
+        Sweep s{lines, dir.filePath(QStringLiteral("sweep-%1.s1p").arg(lines)), 0, {}, {}, runs};
         const std::string bytes = bench::MakeSweep(lines, "\r\n");
         s.mb = static_cast<double>(bytes.size()) / 1e6;
         WriteFile(s.path, bytes);
@@ -504,15 +583,22 @@ int Driver() {
                 "with CR LF breaks:");
     for (const Sweep& s : sweeps)
         std::printf(" %zu lines = %.1f MB (median of %d runs);", s.lines, s.mb, s.runs);
-    std::printf("\nevery timed step ends with a synchronous paint of the window; mawk is run by "
-                "bench_gui itself with bench/filter.awk, its output checked byte for byte against "
-                "the clipboard text\n\n");
+    std::printf("\nevery timed step ends with both boxes painted synchronously and the pending "
+                "events handled; \"fresh pages\": freed memory goes back to the system before "
+                "each step, as in a program just started; \"reused heap\": steps reuse what the "
+                "step before freed; mawk is run by bench_gui itself with bench/filter.awk, its "
+                "output checked byte for byte against the clipboard text\n\n");
     std::fflush(stdout);
 
-    for (Sweep& s : sweeps)
+    for (Sweep& s : sweeps) {
         s.commands = Child({"--commands", s.path, QString::number(s.runs)});
+        s.reused = Child({"--commands", s.path, QString::number(s.runs), "--reuse"});
+    }
     const Figures dataLine = Child({"--long", longData, "3"});
     const Figures headerLine = Child({"--long", longHeader, "3"});
+    if (At(dataLine, "error") == 0 || At(headerLine, "error") != 0 ||
+        At(headerLine, "result_bytes") < static_cast<double>(LongLineBytes))
+        Fail("the long-line files did not give what they should");
     const Figures edit = Child({"--edit", sweeps[2].path});
     const double emptyPeak = At(Child({"--memory-empty"}), "peak");
     std::vector<double> peaks;
@@ -528,35 +614,46 @@ int Driver() {
         return s.lines == HugeSweep ? Format("%.0f MB", s.mb)
                                     : Format("%.0f lines", double(s.lines));
     };
-    for (const Sweep& s : sweeps) {
-        const double open = At(s.commands, "open"), decode = At(s.commands, "decode");
-        t.Row("1. Open src, " + size(s),
-              Ms(open) + " vs read + decode " + Ms(decode) + Format(" = %.2fx", open / decode),
-              "<= 1.5x", open <= 1.5 * decode);
-    }
-    for (const Sweep& s : sweeps) {
-        const double simplify = At(s.commands, "simplify"), filter = At(s.commands, "filter");
-        t.Row("2. Simplify, " + size(s),
-              Ms(simplify) + " vs filter + CR LF " + Ms(filter) +
-                  Format(" = %.2fx", simplify / filter),
-              "<= 2x", simplify <= 2 * filter);
-    }
+    const auto bothWays = [&](const Sweep& s, const auto& row) {
+        row(s.commands, size(s) + ", fresh pages");
+        row(s.reused, size(s) + ", reused heap");
+    };
+    for (const Sweep& s : sweeps)
+        bothWays(s, [&](const Figures& f, const std::string& where) {
+            const double open = At(f, "open"), decode = At(f, "decode");
+            t.Row("1. Open src, " + where,
+                  Ms(open) + " vs read + decode " + Ms(decode) + Format(" = %.2fx", open / decode),
+                  "<= 1.5x", open <= 1.5 * decode);
+        });
+    for (const Sweep& s : sweeps)
+        bothWays(s, [&](const Figures& f, const std::string& where) {
+            const double simplify = At(f, "simplify"), filter = At(f, "filter");
+            t.Row("2. Simplify, " + where,
+                  Ms(simplify) + " vs filter + CR LF " + Ms(filter) +
+                      Format(" = %.2fx", simplify / filter),
+                  "<= 2x", simplify <= 2 * filter);
+        });
     for (std::size_t i = 0; i < 2; ++i) {
         const double both = At(sweeps[i].commands, "both");
         const std::string name = "3. OK to clipboard vs mawk, " + size(sweeps[i]);
+        const std::string reused = ", reused heap " + Ms(At(sweeps[i].reused, "both"));
         if (mawk[i] < 0)
             t.Row(name,
-                  Ms(both) + (mawk[i] == -1 ? " (mawk did not run)" : " (mawk gave other bytes)"),
+                  Ms(both) + reused +
+                      (mawk[i] == -1 ? " (mawk did not run)" : " (mawk gave other bytes)"),
                   "faster than mawk", false);
         else
             t.Row(name,
-                  Ms(both) + " vs mawk " + Ms(mawk[i]) + Format(" (%.1fx faster)", mawk[i] / both),
+                  Ms(both) + reused + " vs mawk " + Ms(mawk[i]) +
+                      Format(" (%.1fx faster)", mawk[i] / both),
                   "faster than mawk", both < mawk[i]);
     }
     {
         const double both = At(sweeps[2].commands, "both");
-        t.Row("4. 100 MB sweep opened and simplified", Ms(both) + ", " + size(sweeps[2]), "< 2 s",
-              both < 2.0);
+        t.Row("4. 100 MB sweep opened and simplified",
+              Ms(both) + " (reused heap " + Ms(At(sweeps[2].reused, "both")) + "), " +
+                  size(sweeps[2]),
+              "< 2 s", both < 2.0);
     }
     for (const auto& [name, f] :
          {std::pair{"5. 10 MB data line, open + simplify", &dataLine},
@@ -564,7 +661,8 @@ int Driver() {
         const double both = At(*f, "both");
         t.Row(name,
               Ms(both) + " (open " + Ms(At(*f, "open")) + ", simplify " + Ms(At(*f, "simplify")) +
-                  (At(*f, "error") > 0 ? ", conversion error" : ", no error") + ")",
+                  (At(*f, "error") > 0 ? ", conversion error" : ", no error") +
+                  Format(", result %.1f MB)", At(*f, "result_bytes") / 1e6),
               "< 0.5 s", both < 0.5);
     }
     for (std::size_t i = 1; i < sweeps.size(); ++i) {
@@ -598,14 +696,28 @@ int Driver() {
     spreadRow("8. Typing a character + paint, " + lines + " lines", "typing", 1e-3);
     spreadRow("8. Backspace + paint", "backspace", 1e-3);
     spreadRow("8. Delete + paint", "delete", 1e-3);
+    t.Info("   the edits above, key and paint apart",
+           Format("key: median %.3f ms, worst %.3f ms; paint: median %.3f ms, worst %.3f ms",
+                  At(edit, "edit_key", 0) * 1e3, At(edit, "edit_key", 1) * 1e3,
+                  At(edit, "edit_paint", 0) * 1e3, At(edit, "edit_paint", 1) * 1e3));
     spreadRow("9. Scroll bar to a random value + paint", "scroll", 16e-3);
     spreadRow("9. Ctrl+End / Ctrl+Home + paint", "ctrl_end_home", 16e-3);
-    const Figures& a = sweeps[0].commands;
-    const Figures& b = sweeps[1].commands;
-    t.Info("10. 10x the lines (100,000 -> 1,000,000)",
-           Format("Open src %.1fx, Simplify %.1fx; read + decode %.1fx, filter + CR LF %.1fx",
-                  At(b, "open") / At(a, "open"), At(b, "simplify") / At(a, "simplify"),
-                  At(b, "decode") / At(a, "decode"), At(b, "filter") / At(a, "filter")));
+    for (const Sweep& s : sweeps)
+        t.Info("   where the time goes, " + size(s),
+               "read " + Ms(At(s.commands, "read")) + ", read + decode " +
+                   Ms(At(s.commands, "decode")) + ", SetTextUtf8 of the source " +
+                   Ms(At(s.commands, "set_source")) + ", of the result " +
+                   Ms(At(s.commands, "set_result")) + ", whole window repaint " +
+                   Ms(At(s.commands, "window_paint")));
+    for (const auto& [how, of] :
+         {std::pair{"fresh pages", &Sweep::commands}, std::pair{"reused heap", &Sweep::reused}}) {
+        const Figures& a = sweeps[0].*of;
+        const Figures& b = sweeps[1].*of;
+        t.Info(std::string("10. 10x the lines (100,000 -> 1,000,000), ") + how,
+               Format("Open src %.1fx, Simplify %.1fx; read + decode %.1fx, filter + CR LF %.1fx",
+                      At(b, "open") / At(a, "open"), At(b, "simplify") / At(a, "simplify"),
+                      At(b, "decode") / At(a, "decode"), At(b, "filter") / At(a, "filter")));
+    }
     return 0;
 }
 
@@ -618,6 +730,8 @@ int main(int argc, char** argv) {
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.size() == 1 && args[0] == "--memory-empty")
         return Memory(nullptr);
+    if (args.size() > 3 && args[3] == "--reuse")
+        freshPages = false;
     if (args.size() >= 2) {
         const int runs = args.size() > 2 ? std::max(1, args[2].toInt()) : 3;
         if (args[0] == "--commands")
@@ -630,7 +744,8 @@ int main(int argc, char** argv) {
             return Memory(&args[1]);
     }
     if (!args.isEmpty()) {
-        std::fprintf(stderr, "usage: bench_gui [--commands FILE RUNS | --long FILE [RUNS] | --edit "
+        std::fprintf(stderr, "usage: bench_gui [--commands FILE RUNS [--reuse] | --long FILE RUNS "
+                             "[--reuse] | --edit "
                              "FILE | --memory FILE | --memory-empty]\n");
         return 2;
     }
