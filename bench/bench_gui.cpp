@@ -368,7 +368,7 @@ int Edit(const QString& path) {
     QCoreApplication::processEvents();
     std::mt19937_64 random(20261215);
     // For every edit, the key (the edit itself) and the paint after it, apart.
-    std::vector<double> keyTimes, paintTimes;
+    std::vector<double> keyTimes, paintTimes, stillPaint;
     Print("lines", static_cast<double>(box->Buffer().BreakCount() + 1));
 
     // Caret placed and painted untimed; the key and the paint that shows it are timed.
@@ -379,6 +379,9 @@ int Edit(const QString& path) {
             box->SetSelection(pos, pos);
             box->viewport()->repaint();
             QCoreApplication::processEvents();
+            // The same view painted again with nothing changed: what the edit's paint is up
+            // against.
+            stillPaint.push_back(TimeIt([&] { box->viewport()->repaint(); }));
             const std::size_t caret = box->CaretPosition();
             const double keyTime = TimeIt([&] { SendKey(box, key, Qt::NoModifier, text); });
             const double paintTime = TimeIt([&] { box->viewport()->repaint(); });
@@ -434,6 +437,7 @@ int Edit(const QString& path) {
     print("ctrl_end_home", endHome, 16e-3);
     print("edit_key", keyTimes, 1e-3);
     print("edit_paint", paintTimes, 1e-3);
+    print("still_paint", stillPaint, 1e-3);
     return 0;
 }
 
@@ -699,7 +703,9 @@ int Driver() {
     t.Info("   the edits above, key and paint apart",
            Format("key: median %.3f ms, worst %.3f ms; paint: median %.3f ms, worst %.3f ms",
                   At(edit, "edit_key", 0) * 1e3, At(edit, "edit_key", 1) * 1e3,
-                  At(edit, "edit_paint", 0) * 1e3, At(edit, "edit_paint", 1) * 1e3));
+                  At(edit, "edit_paint", 0) * 1e3, At(edit, "edit_paint", 1) * 1e3) +
+               Format("; the same view painted again unchanged: median %.3f ms",
+                      At(edit, "still_paint", 0) * 1e3));
     spreadRow("9. Scroll bar to a random value + paint", "scroll", 16e-3);
     spreadRow("9. Ctrl+End / Ctrl+Home + paint", "ctrl_end_home", 16e-3);
     for (const Sweep& s : sweeps)
