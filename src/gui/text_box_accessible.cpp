@@ -9,6 +9,7 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <climits>
 
 namespace quillorn {
 namespace {
@@ -87,7 +88,15 @@ public:
         const QPoint local = box->viewport()->mapFromGlobal(point);
         if (!box->viewport()->rect().contains(local))
             return -1;
-        return Units(box->PositionAt(local));
+        // PositionAt finds the nearest caret place, which is past the character under the
+        // point when the point is in the character's right half.
+        std::size_t pos = box->PositionAt(local);
+        if (pos > 0) {
+            const std::size_t before = CharacterBefore(pos);
+            if (box->PositionRect(before).contains(local))
+                pos = before;
+        }
+        return Units(pos);
     }
     void scrollToSubstring(int startIndex, int endIndex) override {
         TTextBox* box = Box();
@@ -133,21 +142,32 @@ public:
     }
 
 private:
+    // Units read either side of an offset to find its character, word or sentence: far more
+    // than any of them takes in a text of this kind.
+    static constexpr int Reach = 4096;
+
     TTextBox* Box() const { return static_cast<TTextBox*>(widget()); }
     static int Clip(std::size_t units) {
         return static_cast<int>(std::min<std::size_t>(units, 0x7fffffff));
     }
     int Units(std::size_t pos) const { return Clip(Box()->Buffer().Utf16Offset(pos)); }
+    // The start of the character that ends at byte `pos` > 0.
+    std::size_t CharacterBefore(std::size_t pos) const {
+        const TextBuffer& text = Box()->Buffer();
+        do
+            --pos;
+        while (pos > 0 && (static_cast<unsigned char>(text.At(pos)) & 0xC0) == 0x80);
+        return pos;
+    }
     std::size_t Bytes(int units) const {
         return Box()->Buffer().ByteOffset(static_cast<std::size_t>(std::max(0, units)));
     }
 
     // The unit of text at, before or after `offset`: a character, a word or sentence of its
-    // line, its line, or the whole text. Only the line around the offset is read.
+    // line, its line, or the whole text. Before and after cross into the neighbouring lines.
     QString Around(int offset, QAccessible::TextBoundaryType type, int direction, int* startOffset,
                    int* endOffset) const {
         *startOffset = *endOffset = -1;
-        const TextBuffer& text = Box()->Buffer();
         const int count = characterCount();
         if (offset == -2) // the caret, by convention
             offset = cursorPosition();
@@ -160,62 +180,84 @@ private:
             *endOffset = count;
             return this->text(0, count);
         }
-        if (type == QAccessible::LineBoundary || type == QAccessible::ParagraphBoundary) {
-            std::size_t line = text.LineOf(Bytes(offset));
-            if (direction < 0) {
-                if (line == 0)
-                    return {};
-                --line;
-            } else if (direction > 0) {
-                if (line >= text.BreakCount())
-                    return {};
-                ++line;
-            }
-            const std::size_t start = text.LineStart(line);
-            // The line with its break, as Qt's text widgets report it.
-            const std::size_t end = std::min(text.Size(), text.LineEnd(line) + 1);
-            *startOffset = Units(start);
-            *endOffset = Units(end);
-            return this->text(*startOffset, *endOffset);
+        int start = 0, end = 0;
+        QString unit = UnitAt(offset, type, start, end);
+        if (direction < 0) {
+            if (start == 0)
+                return {};
+            unit = UnitAt(start - 1, type, start, end);
+        } else if (direction > 0) {
+            if (end >= count)
+                return {};
+            unit = UnitAt(end, type, start, end);
         }
-        // Characters, words and sentences: found within the offset's line.
-        const std::size_t line = text.LineOf(Bytes(offset));
-        const int lineStart = Units(text.LineStart(line));
-        const int lineEnd = Units(std::min(text.Size(), text.LineEnd(line) + 1));
-        const QString lineText = this->text(lineStart, lineEnd);
+        if (end <= start)
+            return {};
+        *startOffset = start;
+        *endOffset = end;
+        return unit;
+    }
+
+    // The unit that holds `offset` (0 <= offset <= count), as [start, end); empty at the very
+    // end of the text. Only the offset's line is read, and of a long line only the stretch of
+    // Reach units either side of the offset.
+    QString UnitAt(int offset, QAccessible::TextBoundaryType type, int& start, int& end) const {
+        const TextBuffer& buffer = Box()->Buffer();
+        const std::size_t line = buffer.LineOf(Bytes(offset));
+        const std::size_t lineStart = buffer.LineStart(line);
+        // The line with its break, as Qt's text widgets report it.
+        const std::size_t lineEnd = std::min(buffer.Size(), buffer.LineEnd(line) + 1);
+        if (type == QAccessible::LineBoundary || type == QAccessible::ParagraphBoundary) {
+            start = Units(lineStart);
+            end = Units(lineEnd);
+            return this->text(start, end);
+        }
+        const int windowStart = Units(std::max(lineStart, Bytes(offset - Reach)));
+        const int windowEnd =
+            Units(std::min(lineEnd, Bytes(std::min(offset, INT_MAX - Reach) + Reach)));
+        const QString lineText = this->text(windowStart, windowEnd);
         const QTextBoundaryFinder::BoundaryType finderType =
             type == QAccessible::CharBoundary   ? QTextBoundaryFinder::Grapheme
             : type == QAccessible::WordBoundary ? QTextBoundaryFinder::Word
                                                 : QTextBoundaryFinder::Sentence;
         QTextBoundaryFinder finder(finderType, lineText);
-        int at = offset - lineStart;
-        int start = 0, end = 0;
-        const auto unitAt = [&](int position) {
-            finder.setPosition(position);
-            start = finder.isAtBoundary() ? position : finder.toPreviousBoundary();
-            finder.setPosition(position);
-            end = finder.toNextBoundary();
-            if (start < 0)
-                start = 0;
-            if (end < 0)
-                end = static_cast<int>(lineText.size());
-        };
-        unitAt(at);
-        if (direction < 0) {
-            if (start == 0)
-                return {};
-            unitAt(start - 1);
-        } else if (direction > 0) {
-            if (end >= lineText.size())
-                return {};
-            unitAt(end);
-        }
-        if (end <= start)
-            return {};
-        *startOffset = lineStart + start;
-        *endOffset = lineStart + end;
-        return lineText.mid(start, end - start);
+        const int at = offset - windowStart;
+        finder.setPosition(at);
+        int from = finder.isAtBoundary() ? at : finder.toPreviousBoundary();
+        finder.setPosition(at);
+        int to = finder.toNextBoundary();
+        if (from < 0)
+            from = 0;
+        if (to < 0)
+            to = static_cast<int>(lineText.size());
+        start = windowStart + from;
+        end = windowStart + to;
+        return lineText.mid(from, to - from);
     }
+};
+
+// Whether anyone listens for events. QAccessible::setActive, the way the platform's bridge and
+// test tools switch accessibility on, reaches only activation observers; on a platform without a
+// bridge QAccessible::isActive() never turns true.
+class ActivationWatch : public QAccessible::ActivationObserver {
+public:
+    ActivationWatch() : active_(QAccessible::isActive()) {
+        QAccessible::installActivationObserver(this);
+    }
+    ~ActivationWatch() override { QAccessible::removeActivationObserver(this); }
+    ActivationWatch(const ActivationWatch&) = delete;
+    ActivationWatch& operator=(const ActivationWatch&) = delete;
+
+    void accessibilityActiveChanged(bool active) override { active_ = active; }
+    bool Active() const { return active_ || QAccessible::isActive(); }
+
+    static ActivationWatch& Instance() {
+        static ActivationWatch watch;
+        return watch;
+    }
+
+private:
+    bool active_;
 };
 
 QAccessibleInterface* TextBoxFactory(const QString& className, QObject* object) {
@@ -230,13 +272,14 @@ QAccessibleInterface* TextBoxFactory(const QString& className, QObject* object) 
 void InstallTextBoxAccessibility() {
     static const bool installed = [] {
         QAccessible::installFactory(TextBoxFactory);
+        ActivationWatch::Instance();
         return true;
     }();
     Q_UNUSED(installed);
 }
 
 void TTextBox::NotifyCaretMoved() {
-    if (!QAccessible::isActive())
+    if (!ActivationWatch::Instance().Active())
         return;
     const int caret = static_cast<int>(text_.Utf16Offset(caret_));
     if (HasSelection()) {
@@ -253,7 +296,7 @@ void TTextBox::NotifyCaretMoved() {
 
 void TTextBox::NotifyTextReplaced(std::size_t at, std::size_t removedUnits,
                                   std::size_t insertedUnits) {
-    if (!QAccessible::isActive() || (removedUnits == 0 && insertedUnits == 0))
+    if (!ActivationWatch::Instance().Active() || (removedUnits == 0 && insertedUnits == 0))
         return;
     // The removed text is gone by now: like Qt's own boxes, report its length in blanks.
     const std::size_t start = text_.ByteOffset(at);
