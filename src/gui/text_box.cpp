@@ -852,11 +852,27 @@ void TTextBox::ApplyEdit(std::size_t pos, std::size_t removeLen, std::string_vie
     std::size_t top = topSegment_;
     if (pos < top)
         top = pos + removeLen <= top ? top - removeLen + insert.size() : pos;
+    // Layouts of the lines before and after the edited ones stay good, the latter moved: an edit
+    // lays out again only its own lines.
+    const std::size_t keptBefore = text_.LineStart(text_.LineOf(pos));
+    const std::size_t lastLine = text_.LineOf(pos + removeLen);
+    const std::size_t keptFrom =
+        lastLine < text_.BreakCount() ? text_.LineStart(lastLine + 1) : NoSegment;
     if (removeLen > 0)
         text_.Erase(pos, removeLen);
     if (!insert.empty())
         text_.Insert(pos, insert);
-    InvalidateLayouts();
+    std::unordered_map<std::size_t, Segment> kept;
+    for (auto& [start, segment] : layouts_) {
+        if (start < keptBefore) {
+            kept.emplace(start, std::move(segment));
+        } else if (start >= keptFrom) {
+            segment.start = start - removeLen + insert.size();
+            segment.end = segment.end - removeLen + insert.size();
+            kept.emplace(segment.start, std::move(segment));
+        }
+    }
+    layouts_ = std::move(kept);
     topSegment_ = SegmentStartFor(std::min(top, text_.Size()));
     Normalize();
     ClampToEnd();

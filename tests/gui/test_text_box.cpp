@@ -560,6 +560,51 @@ TEST_F(TextBox, VeryLongLineIsLaidOutOnlyAroundTheView) {
     EXPECT_GT(box.RowsOfLine(0), 0);
 }
 
+TEST_F(TextBox, EditsKeepTheLayoutOfEveryLineRight) {
+    // Lines of different lengths, some wrapping, so that a layout left over from before an edit
+    // would put characters in the wrong place.
+    std::string text;
+    for (int i = 0; i < 60; ++i)
+        text += std::string(static_cast<std::size_t>(i * 7 % 45), static_cast<char>('a' + i % 26)) +
+                " " + std::to_string(i) + "\n";
+    Set(text, 0, 0);
+    box.viewport()->repaint();
+    const auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        box.viewport()->repaint();
+        EXPECT_EQ(Text(), text);
+        const std::size_t first = box.FirstVisiblePosition();
+        const std::size_t last = std::min(text.size(), first + 400);
+        for (std::size_t p = first; p < last; p += 3) {
+            if (text[p] == '\n')
+                continue;
+            const QRect r = box.PositionRect(p);
+            if (!box.viewport()->rect().contains(r.center()))
+                continue;
+            ASSERT_EQ(box.PositionAt(QPoint(r.left() + 1, r.center().y())), p) << "at " << p;
+        }
+    };
+    check("as set");
+    box.SetSelection(30, 30);
+    QTest::keyClicks(&box, "typed");
+    text.insert(30, "typed");
+    check("typed in the first lines");
+    box.InsertText("new line\nand another\n");
+    text.insert(35, "new line\nand another\n");
+    check("lines inserted");
+    box.SetSelection(10, 120);
+    Press(QKeySequence::Delete);
+    text.erase(10, 110);
+    check("lines deleted");
+    Press(QKeySequence::Undo);
+    text = box.TextUtf8();
+    check("undone");
+    Press(QKeySequence::MoveToEndOfDocument);
+    QTest::keyClicks(&box, "end");
+    text += "end";
+    check("typed at the end");
+}
+
 // ---- input methods and exact text ----------------------------------------------------------
 
 TEST_F(TextBox, InputMethodPreeditShowsAndCommitInserts) {
