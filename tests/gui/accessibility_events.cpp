@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QAccessibleBridge>
 #include <QAccessibleBridgePlugin>
+#include <QCoreApplication>
 #include <QtPlugin>
 
 #include <sstream>
@@ -68,8 +69,12 @@ class RecordingBridgePlugin : public QAccessibleBridgePlugin {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID QAccessibleBridgeFactoryInterface_iid FILE "accessibility_events.json")
 public:
-    // Qt owns the bridges it creates.
-    QAccessibleBridge* create(const QString&) override { return new RecordingBridge; }
+    // Qt owns the bridges it creates and deletes them in QAccessible::cleanup, which nothing
+    // else calls before the application ends.
+    QAccessibleBridge* create(const QString&) override {
+        qAddPostRoutine(QAccessible::cleanup);
+        return new RecordingBridge;
+    }
 };
 
 AccessibilityEventLog::AccessibilityEventLog(QObject* watched)
