@@ -222,7 +222,7 @@ void TimeFill(TMemo* box, const std::string& text, std::vector<double>& set,
 int Commands(const QString& path, int runs) {
     Window w;
     TfrmMain& form = w.form;
-    std::vector<double> open, simplify, both, read, decode, filter, windowPaint, setSource,
+    std::vector<double> open, simplify, both, read, decode, filter, click, windowPaint, setSource,
         paintSource, setResult, paintResult;
     // Run 0 only warms up (caches, fonts, the allocator's free lists). Each core-alone step runs
     // just before the window's matching step, so that both meet the allocator in the same state.
@@ -268,6 +268,11 @@ int Commands(const QString& path, int runs) {
              }));
         if (ClipboardBytes() != clipboard)
             Fail("the clipboard is not the filter's result");
+        // Simplify's click on its own, without the paint and the events after it.
+        form.MemoDest()->Clear();
+        w.Paint();
+        keep(click, TimeIt([&] { form.SimplifyButton()->click(); }));
+        w.Paint();
 
         w.Empty();
         std::vector<double> set, paint;
@@ -284,6 +289,7 @@ int Commands(const QString& path, int runs) {
     Print("read", Median(read));
     Print("decode", Median(decode));
     Print("filter", Median(filter));
+    Print("click", Median(click));
     Print("window_paint", Median(windowPaint));
     Print("set_source", Median(setSource));
     Print("paint_source", Median(paintSource));
@@ -714,7 +720,9 @@ int Driver() {
                    Ms(At(s.commands, "decode")) + ", SetTextUtf8 of the source " +
                    Ms(At(s.commands, "set_source")) + ", of the result " +
                    Ms(At(s.commands, "set_result")) + ", whole window repaint " +
-                   Ms(At(s.commands, "window_paint")));
+                   Ms(At(s.commands, "window_paint")) + "; Simplify's click alone " +
+                   Ms(At(s.commands, "click")) + " (reused heap " + Ms(At(s.reused, "click")) +
+                   ")");
     for (const auto& [how, of] :
          {std::pair{"fresh pages", &Sweep::commands}, std::pair{"reused heap", &Sweep::reused}}) {
         const Figures& a = sweeps[0].*of;
