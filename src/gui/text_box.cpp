@@ -670,44 +670,39 @@ std::size_t TTextBox::RowEnd(std::size_t pos) {
 }
 
 void TTextBox::MoveCaret(std::size_t pos, bool keepAnchor, bool keepPreferredX) {
-    pos = CharacterStart(pos);
-    const bool hadSelection = HasSelection();
+    SetCaretAndAnchor(keepAnchor ? anchor_ : pos, pos, keepPreferredX, true);
+}
+
+void TTextBox::SetCaretAndAnchor(std::size_t anchor, std::size_t caret, bool keepPreferredX,
+                                 bool scrollToCaret) {
+    const std::size_t oldAnchor = anchor_;
     const std::size_t oldCaret = caret_;
-    caret_ = pos;
-    if (!keepAnchor)
-        anchor_ = pos;
+    caret_ = CharacterStart(caret);
+    anchor_ = CharacterStart(anchor);
     if (!keepPreferredX)
         preferredX_ = -1;
     mergeable_ = false;
-    EnsureCaretVisible();
+    if (scrollToCaret)
+        EnsureCaretVisible();
     RestartBlink();
-    if (hadSelection || HasSelection())
+    const bool selectionMoved = (oldAnchor != oldCaret || anchor_ != caret_) &&
+                                (oldAnchor != anchor_ || oldCaret != caret_);
+    if (selectionMoved)
         emit selectionChanged();
-    if (oldCaret != caret_) {
+    if (oldCaret != caret_)
         emit cursorPositionChanged();
+    if (oldCaret != caret_ || selectionMoved)
         NotifyCaretMoved();
-    }
     viewport()->update();
 }
 
 void TTextBox::SetSelection(std::size_t anchor, std::size_t caret) {
-    anchor_ = CharacterStart(anchor);
-    MoveCaret(caret, true);
+    SetCaretAndAnchor(anchor, caret, false, true);
 }
 
 void TTextBox::SelectAll() {
-    anchor_ = 0;
-    const std::size_t oldCaret = caret_;
-    caret_ = text_.Size();
-    mergeable_ = false;
-    preferredX_ = -1;
-    emit selectionChanged();
-    if (oldCaret != caret_) {
-        emit cursorPositionChanged();
-        NotifyCaretMoved();
-    }
     // Qt's boxes keep the view where it is on Select All.
-    viewport()->update();
+    SetCaretAndAnchor(0, text_.Size(), false, false);
 }
 
 void TTextBox::PageMove(int direction, bool keepAnchor) {
@@ -817,6 +812,8 @@ void TTextBox::SelectWordAt(std::size_t pos) {
 void TTextBox::SetTextUtf8(std::string text) {
     const std::size_t oldSize = text_.Size();
     const std::size_t oldUnits = text_.Utf16Size();
+    const std::size_t oldCaret = caret_;
+    const std::size_t oldAnchor = anchor_;
     text_.Assign(std::move(text));
     caret_ = anchor_ = 0;
     preferredX_ = -1;
@@ -830,8 +827,12 @@ void TTextBox::SetTextUtf8(std::string text) {
     emit textEdited(0, oldSize, text_.Size());
     emit textChanged();
     NotifyTextReplaced(0, oldUnits, text_.Utf16Size());
-    emit selectionChanged();
-    emit cursorPositionChanged();
+    if (oldAnchor != oldCaret)
+        emit selectionChanged();
+    if (oldCaret != 0)
+        emit cursorPositionChanged();
+    if (oldCaret != 0 || oldAnchor != 0)
+        NotifyCaretMoved();
 }
 
 void TTextBox::ClearUndo() {

@@ -181,6 +181,8 @@ private:
     std::size_t CharacterStart(std::size_t pos) const;
     std::size_t PositionAtY(qreal y, qreal x);
     void MoveCaret(std::size_t pos, bool keepAnchor, bool keepPreferredX = false);
+    void SetCaretAndAnchor(std::size_t anchor, std::size_t caret, bool keepPreferredX,
+                           bool scrollToCaret);
     void PageMove(int direction, bool keepAnchor);
     void SelectWordAt(std::size_t pos);
     void DragTo(QPoint point);

@@ -551,7 +551,6 @@ TEST_F(AccessibilityTextBox, EditsAndCaretMovesAreReportedInUnits) {
 }
 
 TEST_F(AccessibilityTextBox, AWholeNewTextMovesTheReportedCaretToTheStart) {
-    GTEST_SKIP() << "TTextBox::SetTextUtf8 puts the caret at 0 without NotifyCaretMoved";
     Show("old text");
     box->SetSelection(8, 8);
     testing::AccessibilityEventLog recorder(box);
@@ -565,7 +564,6 @@ TEST_F(AccessibilityTextBox, AWholeNewTextMovesTheReportedCaretToTheStart) {
 }
 
 TEST_F(AccessibilityTextBox, ASelectionThatLeavesTheCaretInPlaceIsReported) {
-    GTEST_SKIP() << "TTextBox::MoveCaret notifies only when the caret itself moved";
     Show("abcdef");
     box->SetSelection(2, 2);
     testing::AccessibilityEventLog recorder(box);
