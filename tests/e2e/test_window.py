@@ -6,7 +6,7 @@ import struct
 import unittest
 
 from e2e_case import OUTPUT_DIR, EndToEndCase, crlf_lines, fixture_bytes
-from x11_driver import (WINDOW_LEFT, WINDOW_TOP, Program, layout, wait_for)
+from x11_driver import (WINDOW_LEFT, WINDOW_TOP, Program, centre, layout, wait_for)
 
 # hf_sweep.s1p runs from 30 MHz down to 1.9 MHz and sits on both sides of most band edges.
 # With bands 1 (4000-6000 kHz), 4 (14000-14350 kHz) and 8 (28000-29700 kHz) unticked, the
@@ -77,6 +77,18 @@ class MainWindow(EndToEndCase):
             self.program.toggle_band(band)
         self.assertEqual(self.simplify_to_clipboard(),
                          HF_SWEEP_RESULT.replace(b"! Test sweep", antenna))
+        self.exit_orderly()
+
+    def test_selecting_sets_the_primary_selection_and_middle_click_pastes_it(self):
+        self.x.set_clipboard(SHORT_TEXT)
+        self.program.paste_into_source()
+        self.x.key("ctrl+Home", "shift+End")
+        wait_for(lambda: self.x.primary() == b"! typed", 10, "the line as primary selection")
+        self.x.middle_click(*centre("memoDest"))
+        # Copy the result box whole: it holds the pasted line alone.
+        self.program.click("memoDest")
+        self.x.key("ctrl+a", "ctrl+c")
+        self.assertEqual(self.x.wait_clipboard_change(SHORT_TEXT, 10), b"! typed")
         self.exit_orderly()
 
     def test_bad_data_line_shows_error_box_and_keeps_clipboard(self):

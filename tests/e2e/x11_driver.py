@@ -152,6 +152,9 @@ class XServer:
         # before the click, so the click lands at (x, y) all the same.
         self.run("xdotool", "mousemove", str(x), str(y), "click", "1")
 
+    def middle_click(self, x, y):
+        self.run("xdotool", "mousemove", str(x), str(y), "click", "2")
+
     def key(self, *keys):
         self.run("xdotool", "key", "--delay", "30", *keys)
 
@@ -162,6 +165,11 @@ class XServer:
     def clipboard(self):
         """The clipboard's text as bytes, or None when nobody holds it."""
         result = self.run("xclip", "-selection", "clipboard", "-o", timeout=120, check=False)
+        return result.stdout if result.returncode == 0 else None
+
+    def primary(self):
+        """The primary selection's text as bytes, or None when nobody holds it."""
+        result = self.run("xclip", "-selection", "primary", "-o", timeout=60, check=False)
         return result.stdout if result.returncode == 0 else None
 
     def set_clipboard(self, data):
