@@ -127,6 +127,8 @@ TTextBox::TTextBox(QWidget* parent) : QAbstractScrollArea(parent) {
     setBackgroundRole(QPalette::Base);
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
             &TTextBox::OnScrollBarAction);
+    // The bar counts bytes; a wheel turned over it scrolls rows like one turned over the text.
+    verticalScrollBar()->installEventFilter(this);
     UpdateScrollBar();
 }
 
@@ -452,20 +454,18 @@ void TTextBox::UpdateScrollBar() {
 }
 
 void TTextBox::OnScrollBarAction(int action) {
-    const qreal row = fontMetrics().lineSpacing();
-    qreal dy = 0;
     switch (action) {
     case QAbstractSlider::SliderSingleStepAdd:
-        dy = row;
+        ScrollByRows(1);
         break;
     case QAbstractSlider::SliderSingleStepSub:
-        dy = -row;
+        ScrollByRows(-1);
         break;
     case QAbstractSlider::SliderPageStepAdd:
-        dy = std::max(row, ViewHeight() - row);
+        ScrollByRows(RowsPerPage());
         break;
     case QAbstractSlider::SliderPageStepSub:
-        dy = -std::max(row, ViewHeight() - row);
+        ScrollByRows(-RowsPerPage());
         break;
     case QAbstractSlider::SliderToMinimum:
         topSegment_ = 0;
@@ -477,13 +477,19 @@ void TTextBox::OnScrollBarAction(int action) {
     default:
         return; // a drag: the value says where to go
     }
-    if (dy != 0)
-        ScrollByPixels(dy);
     // Show where rows took the view; the value that follows from this is no jump request.
     UpdateScrollBar();
     actionValue_ = verticalScrollBar()->value();
     verticalScrollBar()->setSliderPosition(actionValue_);
     viewport()->update();
+}
+
+bool TTextBox::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == verticalScrollBar() && e->type() == QEvent::Wheel) {
+        wheelEvent(static_cast<QWheelEvent*>(e));
+        return true;
+    }
+    return QAbstractScrollArea::eventFilter(watched, e);
 }
 
 void TTextBox::scrollContentsBy(int, int) {
@@ -705,11 +711,16 @@ void TTextBox::SelectAll() {
     SetCaretAndAnchor(0, text_.Size(), false, false);
 }
 
+int TTextBox::RowsPerPage() const {
+    // The rows that fit, less one that stays in view for context, as in Qt's boxes.
+    const qreal row = std::max(1, fontMetrics().height());
+    return std::max(1, static_cast<int>((ViewHeight() - row) / row));
+}
+
 void TTextBox::PageMove(int direction, bool keepAnchor) {
-    // A page is the rows that fit, less one that stays in view for context, as in Qt's boxes.
     const QRect before = CaretRect();
     const qreal row = std::max(1, before.height());
-    const int rows = std::max(1, static_cast<int>((ViewHeight() - row) / row));
+    const int rows = RowsPerPage();
     if (preferredX_ < 0)
         preferredX_ = CaretX(caret_);
     ScrollByRows(direction * rows);

@@ -121,6 +121,7 @@ protected:
     void inputMethodEvent(QInputMethodEvent* e) override;
     void changeEvent(QEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     // Text from the clipboard or a drop; CR LF, LF and CR each make one break.
     virtual void InsertFromMimeData(const QMimeData* source);
 
@@ -162,6 +163,7 @@ private:
     void Normalize();
     void ScrollByPixels(qreal dy);
     void ScrollByRows(int rows);
+    int RowsPerPage() const;
     void ClampToEnd();
     void AnchorToEnd();
     bool SegmentTop(std::size_t segmentStart, qreal& y);

@@ -430,6 +430,27 @@ TEST_F(TextBox, WheelScrollsByRows) {
                    QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(box.viewport(), &up);
     EXPECT_EQ(box.FirstVisiblePosition(), 0u);
+
+    // Over the scroll bar the wheel scrolls rows too, though the bar counts bytes.
+    QScrollBar* bar = box.verticalScrollBar();
+    QWheelEvent overBar(QPointF(2, 20), bar->mapToGlobal(QPointF(2, 20)), QPoint(), QPoint(0, -120),
+                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(bar, &overBar);
+    EXPECT_EQ(box.FirstVisiblePosition(), box.Buffer().LineStart(rows));
+
+    // The bar's arrows step one row, its track a page.
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(box.FirstVisiblePosition(), box.Buffer().LineStart(rows + 1));
+    bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(box.FirstVisiblePosition(), box.Buffer().LineStart(rows - 1));
+    const std::size_t before = box.Buffer().LineOf(box.FirstVisiblePosition());
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    const std::size_t after = box.Buffer().LineOf(box.FirstVisiblePosition());
+    EXPECT_GT(after, before + 5);
+    EXPECT_LT(after, before + 30);
+    // The bar's thumb follows where the rows took the view.
+    EXPECT_EQ(bar->value(), static_cast<int>(box.FirstVisiblePosition()));
 }
 
 TEST_F(TextBox, SelectingSetsThePrimarySelectionAndMiddleClickPastesIt) {
