@@ -821,7 +821,6 @@ void TTextBox::SelectWordAt(std::size_t pos) {
 // ---- editing -------------------------------------------------------------------------------
 
 void TTextBox::SetTextUtf8(std::string text) {
-    const std::size_t oldSize = text_.Size();
     const std::size_t oldUnits = text_.Utf16Size();
     const std::size_t oldCaret = caret_;
     const std::size_t oldAnchor = anchor_;
@@ -835,7 +834,6 @@ void TTextBox::SetTextUtf8(std::string text) {
     ClearUndo();
     UpdateScrollBar();
     viewport()->update();
-    emit textEdited(0, oldSize, text_.Size());
     emit textChanged();
     NotifyTextReplaced(0, oldUnits, text_.Utf16Size());
     if (oldAnchor != oldCaret)
@@ -889,7 +887,6 @@ void TTextBox::ApplyEdit(std::size_t pos, std::size_t removeLen, std::string_vie
     Normalize();
     ClampToEnd();
     const std::size_t unitsInserted = text_.Utf16Offset(pos + insert.size()) - unitsAt;
-    emit textEdited(pos, removeLen, insert.size());
     emit textChanged();
     NotifyTextReplaced(unitsAt, unitsRemoved, unitsInserted);
 }

@@ -89,17 +89,10 @@ public:
     std::size_t FirstVisiblePosition();
     bool LastRowVisible();
 
-    // Byte offsets <-> UTF-16 offsets of the whole text (how Qt and assistive tools count).
-    std::size_t Utf16Offset(std::size_t pos) const { return text_.Utf16Offset(pos); }
-    std::size_t ByteOffset(std::size_t units) const { return text_.ByteOffset(units); }
-
     QSize sizeHint() const override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 signals:
-    // The text changed: `pos` is where, `removed` bytes went and `inserted` came (before the
-    // change's own offsets). A whole new text reports pos 0 with the old and new sizes.
-    void textEdited(std::size_t pos, std::size_t removed, std::size_t inserted);
     void textChanged();
     void selectionChanged();
     void cursorPositionChanged();
