@@ -173,6 +173,9 @@ void TTextBox::SliceBounds(std::size_t pos, std::size_t& start, std::size_t& end
 }
 
 TTextBox::Segment& TTextBox::SegmentAt(std::size_t pos) {
+    // Walks go from segment start to segment start: those are the cache's keys.
+    if (const auto hit = layouts_.find(pos); hit != layouts_.end())
+        return hit->second;
     std::size_t start = 0, end = 0;
     SliceBounds(pos, start, end);
     auto [it, added] = layouts_.try_emplace(start);
@@ -192,16 +195,17 @@ std::size_t TTextBox::SegmentStartFor(std::size_t pos) const {
 }
 
 std::size_t TTextBox::NextSegmentStart(const Segment& s) const {
-    const std::size_t lineEnd = text_.LineEnd(text_.LineOf(s.start));
-    if (s.end < lineEnd)
-        return s.end;
-    if (lineEnd < text_.Size())
-        return lineEnd + 1;
-    return NoSegment;
+    if (s.next == Unknown) {
+        const std::size_t lineEnd = text_.LineEnd(text_.LineOf(s.start));
+        s.next = s.end < lineEnd ? s.end : lineEnd < text_.Size() ? lineEnd + 1 : NoSegment;
+    }
+    return s.next;
 }
 
 std::size_t TTextBox::PreviousSegmentStart(const Segment& s) const {
-    return s.start == 0 ? NoSegment : SegmentStartFor(s.start - 1);
+    if (s.previous == Unknown)
+        s.previous = s.start == 0 ? NoSegment : SegmentStartFor(s.start - 1);
+    return s.previous;
 }
 
 int TTextBox::TextWidth() const {
@@ -873,12 +877,20 @@ void TTextBox::ApplyEdit(std::size_t pos, std::size_t removeLen, std::string_vie
     if (!insert.empty())
         text_.Insert(pos, insert);
     std::unordered_map<std::size_t, Segment> kept;
+    const auto moved = [&](std::size_t at) { return at - removeLen + insert.size(); };
     for (auto& [start, segment] : layouts_) {
         if (start < keptBefore) {
+            // Its neighbour in the edited lines may be sliced anew.
+            if (segment.next != NoSegment && segment.next >= keptBefore)
+                segment.next = Unknown;
             kept.emplace(start, std::move(segment));
         } else if (start >= keptFrom) {
-            segment.start = start - removeLen + insert.size();
-            segment.end = segment.end - removeLen + insert.size();
+            segment.start = moved(start);
+            segment.end = moved(segment.end);
+            if (segment.next != Unknown && segment.next != NoSegment)
+                segment.next = moved(segment.next);
+            if (segment.previous != Unknown && segment.previous != NoSegment)
+                segment.previous = segment.previous >= keptFrom ? moved(segment.previous) : Unknown;
             kept.emplace(segment.start, std::move(segment));
         }
     }

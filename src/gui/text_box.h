@@ -126,6 +126,8 @@ private:
         QString text;
         std::unique_ptr<QTextLayout> layout;
         qreal height = 0; // laid-out rows, without the box's margins
+        // Neighbours' starts, found once (Unknown until then); NoSegment at either end.
+        mutable std::size_t next = Unknown, previous = Unknown;
     };
     // One edit, as undo and redo replay it.
     struct Edit {
@@ -136,6 +138,7 @@ private:
     };
 
     static constexpr std::size_t NoSegment = static_cast<std::size_t>(-1);
+    static constexpr std::size_t Unknown = static_cast<std::size_t>(-2);
 
     // Segments and layout.
     void SliceBounds(std::size_t pos, std::size_t& start, std::size_t& end) const;
