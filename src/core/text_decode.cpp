@@ -68,20 +68,21 @@ constexpr std::uint64_t MarkSpecial(std::uint64_t w) noexcept {
 }
 
 // Writes the decoded text at `out`, which must have room for as many bytes as the input has.
+// Output never outruns input, so `out` may also be the input itself (decoding in place).
 char* DecodeUtf8(const Byte* p, const Byte* const end, char* out) noexcept {
     for (;;) {
-        // Runs of plain ASCII go through eight bytes at a time. Output never outruns input,
-        // so writing a whole word ahead of the mark stays inside the buffer.
+        // Runs of plain ASCII go through eight bytes at a time. Only the bytes read are written
+        // back, so that decoding in place never overwrites input it has yet to read.
         while (end - p >= 8) {
-            const std::uint64_t w = LoadWord(p);
-            std::memcpy(out, p, 8);
-            const std::uint64_t marks = MarkSpecial(w);
+            const std::uint64_t marks = MarkSpecial(LoadWord(p));
             if (marks == 0) {
+                std::memmove(out, p, 8);
                 p += 8;
                 out += 8;
                 continue;
             }
             const auto clean = static_cast<std::size_t>(std::countr_zero(marks) / 8);
+            std::memmove(out, p, clean);
             p += clean;
             out += clean;
             break;
@@ -122,7 +123,7 @@ char* DecodeUtf8(const Byte* p, const Byte* const end, char* out) noexcept {
             }
         }
         if (k == lead.length) {
-            std::memcpy(out, p, k);
+            std::memmove(out, p, k);
             out += k;
         } else if (k == avail) {
             return out; // a character cut short by the end of the file
@@ -209,6 +210,22 @@ std::string DecodeSourceText(std::string_view bytes) {
     }
     text.resize(static_cast<std::size_t>(out - text.data()));
     return text;
+}
+
+std::string DecodeSourceText(std::string&& bytes) {
+    const auto* p = reinterpret_cast<const Byte*>(bytes.data());
+    const Byte* const end = p + bytes.size();
+    // UTF-16 may grow into more UTF-8 bytes than it had: that needs a buffer of its own.
+    if (StartsWith(p, end, "\xFF\xFE") || StartsWith(p, end, "\xFE\xFF"))
+        return DecodeSourceText(std::string_view(bytes));
+    if (StartsWith(p, end, "\xEF\xBB\xBF"))
+        p += 3;
+    char* const out = DecodeUtf8(p, end, bytes.data());
+    bytes.resize(static_cast<std::size_t>(out - bytes.data()));
+    // A text cut short by a zero character should not keep the whole file's storage.
+    if (bytes.size() < bytes.capacity() / 2)
+        bytes.shrink_to_fit();
+    return std::move(bytes);
 }
 
 } // namespace quillorn

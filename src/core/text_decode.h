@@ -16,5 +16,8 @@ namespace quillorn {
 //
 // One pass and one allocation; throws only std::bad_alloc.
 std::string DecodeSourceText(std::string_view bytes);
+// The same, decoding UTF-8 in the bytes' own storage (no second buffer for a large file);
+// UTF-16 still gets a buffer of its own.
+std::string DecodeSourceText(std::string&& bytes);
 
 } // namespace quillorn

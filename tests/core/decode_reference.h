@@ -187,9 +187,11 @@ inline std::string CompareDecode(std::string_view input) {
         bytes = marks[static_cast<unsigned char>(input[0]) % 4];
         bytes.append(input.substr(1));
     }
-    const std::string got = quillorn::DecodeSourceText(bytes);
     const std::string expected = DecodeSourceText(bytes);
-    if (got == expected) {
+    // Both ways in: into a new buffer, and in the file's own storage.
+    const std::string got = quillorn::DecodeSourceText(std::string_view(bytes));
+    const std::string inPlace = quillorn::DecodeSourceText(std::string(bytes));
+    if (got == expected && inPlace == expected) {
         return {};
     }
     static constexpr char digits[] = "0123456789ABCDEF";
@@ -203,7 +205,8 @@ inline std::string CompareDecode(std::string_view input) {
         }
         return h;
     };
-    return "input " + hex(bytes) + "gives " + hex(got) + "expected " + hex(expected);
+    return "input " + hex(bytes) + "gives " + hex(got) + "in place " + hex(inPlace) + "expected " +
+           hex(expected);
 }
 
 } // namespace quillorn::reference

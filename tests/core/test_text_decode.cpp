@@ -153,6 +153,8 @@ TEST(DecodeSourceText, Cases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + ": " + Hex(c.bytes));
         EXPECT_EQ(Hex(DecodeSourceText(c.bytes)), Hex(c.text));
+        // Decoded in the file's own storage, as the window loads a file.
+        EXPECT_EQ(Hex(DecodeSourceText(std::string(c.bytes))), Hex(c.text));
     }
 }
 
