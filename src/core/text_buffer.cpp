@@ -7,6 +7,7 @@
 #include "core/text_buffer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +22,15 @@ namespace {
 
 // UTF-16 checkpoints sit this many bytes apart, so a count is one checkpoint plus a short scan.
 constexpr std::size_t CheckpointSpan = 1024;
+
+constexpr std::uint64_t ByteSwap(std::uint64_t v) noexcept {
+    std::uint64_t r = 0;
+    for (int i = 0; i < 8; ++i) {
+        r = (r << 8) | (v & 0xFFu);
+        v >>= 8;
+    }
+    return r;
+}
 
 bool IsContinuation(char c) noexcept {
     return (static_cast<unsigned char>(c) & 0xC0u) == 0x80u;
@@ -90,6 +100,13 @@ public:
     }
     // The narrow entries, or null in the wide form.
     const std::uint32_t* Narrow() const noexcept { return wide_ ? nullptr : narrowAt_.data(); }
+    // Room for exactly `count` narrow entries, to be written in place; null in the wide form.
+    std::uint32_t* SizeNarrow(std::size_t count) {
+        if (wide_)
+            return nullptr;
+        narrowAt_.resize(count);
+        return narrowAt_.data();
+    }
 
 private:
     std::vector<std::uint32_t> narrowAt_;
@@ -160,6 +177,33 @@ struct Store {
         }
         breaks.Reserve(breakCount, text.size());
         const char* const base = text.data();
+        if (std::uint32_t* out = breaks.SizeNarrow(breakCount)) {
+            // Eight bytes at a time, the breaks among them found by bit tricks: lines are short,
+            // so a call to memchr per line would cost more than the scan itself.
+            constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Fu;
+            constexpr std::uint64_t newlines = 0x0A0A0A0A0A0A0A0Au;
+            std::size_t i = 0;
+            const std::size_t size = text.size();
+            for (; i + 8 <= size; i += 8) {
+                std::uint64_t w = 0;
+                std::memcpy(&w, base + i, 8);
+                if constexpr (std::endian::native == std::endian::big)
+                    w = ByteSwap(w);
+                const std::uint64_t x = w ^ newlines;
+                // The high bit of each byte that is zero in x, exactly (no borrow between bytes).
+                std::uint64_t hits = ~(((x & low7) + low7) | x | low7);
+                while (hits != 0) {
+                    *out++ = static_cast<std::uint32_t>(
+                        i + static_cast<std::size_t>(std::countr_zero(hits) / 8));
+                    hits &= hits - 1;
+                }
+            }
+            for (; i < size; ++i) {
+                if (base[i] == '\n')
+                    *out++ = static_cast<std::uint32_t>(i);
+            }
+            return;
+        }
         const char* p = base;
         const char* const end = base + text.size();
         while (const void* hit = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
