@@ -31,8 +31,9 @@ constexpr std::size_t SliceBytes = 4096;
 constexpr std::size_t SliceSearch = 256;
 // Space between the frame and the text, as Qt's plain text box leaves it.
 constexpr qreal Margin = 4;
-// Cached layouts beyond this are dropped at the next paint.
-constexpr std::size_t MaxCachedSegments = 4096;
+// Beyond this many cached layouts, a paint keeps only those in view and on the last page: an
+// edit moves every cached layout after it, so the cache stays small.
+constexpr std::size_t MaxCachedSegments = 256;
 
 bool IsContinuation(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
@@ -433,6 +434,7 @@ void TTextBox::UpdateScrollBar() {
     const std::size_t keepSegment = topSegment_;
     const qreal keepOffset = topOffset_;
     AnchorToEnd();
+    lastPageTop_ = topSegment_;
     const bool fits = topSegment_ == 0 && topOffset_ <= 0;
     const std::size_t lastPageStart = fits ? 0 : FirstVisiblePosition();
     topSegment_ = keepSegment;
@@ -876,14 +878,16 @@ void TTextBox::ApplyEdit(std::size_t pos, std::size_t removeLen, std::string_vie
         text_.Erase(pos, removeLen);
     if (!insert.empty())
         text_.Insert(pos, insert);
-    std::unordered_map<std::size_t, Segment> kept;
     const auto moved = [&](std::size_t at) { return at - removeLen + insert.size(); };
-    for (auto& [start, segment] : layouts_) {
+    std::vector<decltype(layouts_)::node_type> shifted;
+    for (auto it = layouts_.begin(); it != layouts_.end();) {
+        const std::size_t start = it->first;
+        Segment& segment = it->second;
         if (start < keptBefore) {
             // Its neighbour in the edited lines may be sliced anew.
             if (segment.next != NoSegment && segment.next >= keptBefore)
                 segment.next = Unknown;
-            kept.emplace(start, std::move(segment));
+            ++it;
         } else if (start >= keptFrom) {
             segment.start = moved(start);
             segment.end = moved(segment.end);
@@ -891,10 +895,16 @@ void TTextBox::ApplyEdit(std::size_t pos, std::size_t removeLen, std::string_vie
                 segment.next = moved(segment.next);
             if (segment.previous != Unknown && segment.previous != NoSegment)
                 segment.previous = segment.previous >= keptFrom ? moved(segment.previous) : Unknown;
-            kept.emplace(segment.start, std::move(segment));
+            const auto next = std::next(it);
+            shifted.push_back(layouts_.extract(it));
+            shifted.back().key() = shifted.back().mapped().start;
+            it = next;
+        } else {
+            it = layouts_.erase(it);
         }
     }
-    layouts_ = std::move(kept);
+    for (auto& node : shifted)
+        layouts_.insert(std::move(node));
     topSegment_ = SegmentStartFor(std::min(top, text_.Size()));
     Normalize();
     ClampToEnd();
@@ -1549,9 +1559,10 @@ void TTextBox::resizeEvent(QResizeEvent* e) {
 }
 
 void TTextBox::paintEvent(QPaintEvent* e) {
-    if (layoutWidth_ != TextWidth() || layouts_.size() > MaxCachedSegments)
+    if (layoutWidth_ != TextWidth())
         InvalidateLayouts();
     Normalize();
+    std::vector<std::size_t> drawn;
     QPainter painter(viewport());
     const QRect clip = e->rect();
     const std::size_t selStart = SelectionStart();
@@ -1599,8 +1610,22 @@ void TTextBox::paintEvent(QPaintEvent* e) {
                 s.layout->drawCursor(&painter, origin, index, std::max(1, caretWidth));
             }
         }
+        drawn.push_back(at);
         y += height;
         at = next;
+    }
+    PruneLayouts(drawn);
+}
+
+void TTextBox::PruneLayouts(const std::vector<std::size_t>& inView) {
+    if (layouts_.size() <= MaxCachedSegments)
+        return;
+    const std::size_t caretSegment = SegmentStartFor(caret_);
+    for (auto it = layouts_.begin(); it != layouts_.end();) {
+        const std::size_t start = it->first;
+        const bool keep = start >= lastPageTop_ || start == caretSegment ||
+                          std::find(inView.begin(), inView.end(), start) != inView.end();
+        it = keep ? std::next(it) : layouts_.erase(it);
     }
 }
 

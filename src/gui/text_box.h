@@ -151,6 +151,7 @@ private:
     qreal TextTop(const Segment& s) const;
     int TextWidth() const;
     void InvalidateLayouts();
+    void PruneLayouts(const std::vector<std::size_t>& inView);
     int IndexInSegment(const Segment& s, std::size_t pos) const;
     std::size_t PositionInSegment(const Segment& s, int index) const;
 
@@ -210,6 +211,7 @@ private:
     bool settingScrollBar_ = false;
     int actionValue_ = -1;
     int wheelRemainder_ = 0;
+    std::size_t lastPageTop_ = 0; // where the view's top stands when the end is in view
     std::size_t scrollScale_ = 1;
 
     std::vector<Edit> undo_;
