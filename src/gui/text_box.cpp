@@ -430,7 +430,9 @@ bool TTextBox::LastRowVisible() {
 void TTextBox::UpdateScrollBar() {
     QScrollBar* bar = verticalScrollBar();
     const std::size_t size = text_.Size();
-    scrollScale_ = 1 + size / 0x40000000u;
+    // Whole bytes up to 1 MB; beyond, coarser units, so that typing does not redraw the bar at
+    // every key (its thumb moves by less than a pixel anyway).
+    scrollScale_ = 1 + size / (std::size_t{1} << 20);
     const std::size_t keepSegment = topSegment_;
     const qreal keepOffset = topOffset_;
     AnchorToEnd();
