@@ -484,26 +484,34 @@ TEST_F(TextBox, ScrollBarShowsOnlyWhenTheTextDoesNotFit) {
 }
 
 TEST_F(TextBox, DraggingTheBarToTheBottomShowsTheLastLine) {
-    // Lines of very different lengths, so that bytes and rows do not match.
-    std::string text;
-    for (int i = 0; i < 3000; ++i)
-        text += (i % 50 == 0 ? std::string(3000, 'x') + " " : "short ") + std::to_string(i) + "\n";
-    text += "the last line";
-    Set(text, 0, 0);
-    QScrollBar* bar = box.verticalScrollBar();
-    bar->setSliderDown(true);
-    bar->setSliderPosition(bar->maximum() / 2);
-    bar->setSliderPosition(bar->maximum());
-    bar->setSliderDown(false);
-    EXPECT_TRUE(box.LastRowVisible());
-    const std::size_t firstShown = box.FirstVisiblePosition();
-    EXPECT_GT(firstShown, text.size() - 2000);
-    // The view stays put until asked to move: painting and resizing lay out more text.
-    box.viewport()->repaint();
-    EXPECT_EQ(box.FirstVisiblePosition(), firstShown);
+    // Lines of very different lengths, so that bytes and rows do not match; the larger text is
+    // counted by the bar in coarser units than bytes.
+    for (const int lines : {3000, 60000}) {
+        SCOPED_TRACE(lines);
+        std::string text;
+        for (int i = 0; i < lines; ++i)
+            text +=
+                (i % 50 == 0 ? std::string(3000, 'x') + " " : "short ") + std::to_string(i) + "\n";
+        text += "the last line";
+        Set(text, 0, 0);
+        QScrollBar* bar = box.verticalScrollBar();
+        bar->setSliderDown(true);
+        bar->setSliderPosition(bar->maximum() / 2);
+        const std::size_t middle = box.FirstVisiblePosition();
+        EXPECT_GT(middle, text.size() / 2 - 4000);
+        EXPECT_LT(middle, text.size() / 2 + 4000);
+        bar->setSliderPosition(bar->maximum());
+        bar->setSliderDown(false);
+        EXPECT_TRUE(box.LastRowVisible());
+        const std::size_t firstShown = box.FirstVisiblePosition();
+        EXPECT_GT(firstShown, text.size() - 2000);
+        // The view stays put until asked to move: painting and resizing lay out more text.
+        box.viewport()->repaint();
+        EXPECT_EQ(box.FirstVisiblePosition(), firstShown);
 
-    bar->setValue(0);
-    EXPECT_EQ(box.FirstVisiblePosition(), 0u);
+        bar->setValue(0);
+        EXPECT_EQ(box.FirstVisiblePosition(), 0u);
+    }
 }
 
 TEST_F(TextBox, PageKeysCrossTheWholeText) {
