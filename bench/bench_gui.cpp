@@ -127,25 +127,9 @@ double PeakResidentMiB() {
     return 0;
 }
 
-// The clipboard text: every '\n' as CR LF, in one pass, as CrLfBytes builds it from a box.
+// The clipboard text: every '\n' as CR LF, in one pass, as the window builds it from a box.
 QByteArray CrLfOf(std::string_view text) {
-    const auto breaks = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-    QByteArray out(static_cast<qsizetype>(text.size() + breaks), Qt::Uninitialized);
-    char* o = out.data();
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p != end) {
-        const void* hit = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-        const char* cut = hit ? static_cast<const char*>(hit) : end;
-        std::memcpy(o, p, static_cast<std::size_t>(cut - p));
-        o += cut - p;
-        if (cut == end)
-            break;
-        *o++ = '\r';
-        *o++ = '\n';
-        p = cut + 1;
-    }
-    return out;
+    return CrLfBytes(text);
 }
 
 QByteArray ClipboardBytes() {

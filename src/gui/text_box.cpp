@@ -94,25 +94,36 @@ std::string FoldLineBreaks(std::string_view text) {
     return out;
 }
 
+char* AppendCrLf(std::string_view text, char* out) {
+    const char* p = text.data();
+    const char* const stop = p + text.size();
+    while (p != stop) {
+        const void* hit = std::memchr(p, '\n', static_cast<std::size_t>(stop - p));
+        const char* cut = hit ? static_cast<const char*>(hit) : stop;
+        std::memcpy(out, p, static_cast<std::size_t>(cut - p));
+        out += cut - p;
+        if (cut == stop)
+            break;
+        *out++ = '\r';
+        *out++ = '\n';
+        p = cut + 1;
+    }
+    return out;
+}
+
+QByteArray CrLfBytes(std::string_view text) {
+    const auto breaks = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    QByteArray out(static_cast<qsizetype>(text.size() + breaks), Qt::Uninitialized);
+    AppendCrLf(text, out.data());
+    return out;
+}
+
 QByteArray CrLfBytes(const TextBuffer& text, std::size_t start, std::size_t end) {
     const std::size_t breaks = text.LineOf(end) - text.LineOf(start);
     QByteArray out(static_cast<qsizetype>(end - start + breaks), Qt::Uninitialized);
     char* o = out.data();
-    text.ForEachChunk(start, end - start, [&o](std::string_view chunk) {
-        const char* p = chunk.data();
-        const char* const stop = p + chunk.size();
-        while (p != stop) {
-            const void* hit = std::memchr(p, '\n', static_cast<std::size_t>(stop - p));
-            const char* cut = hit ? static_cast<const char*>(hit) : stop;
-            std::memcpy(o, p, static_cast<std::size_t>(cut - p));
-            o += cut - p;
-            if (cut == stop)
-                break;
-            *o++ = '\r';
-            *o++ = '\n';
-            p = cut + 1;
-        }
-    });
+    text.ForEachChunk(start, end - start,
+                      [&o](std::string_view chunk) { o = AppendCrLf(chunk, o); });
     return out;
 }
 

@@ -235,7 +235,10 @@ void InstallTextBoxAccessibility();
 
 // Folds CR LF, LF and CR into single '\n' bytes, in one pass.
 std::string FoldLineBreaks(std::string_view text);
-// Bytes [start, end) of a text with every '\n' as CR LF, in one pass.
+// Bytes [start, end) of a text with every '\n' as CR LF, in one pass; the clipboard's form.
 QByteArray CrLfBytes(const TextBuffer& text, std::size_t start, std::size_t end);
+QByteArray CrLfBytes(std::string_view text);
+// Copies `text` to `out` with every '\n' as CR LF; returns the end of what it wrote.
+char* AppendCrLf(std::string_view text, char* out);
 
 } // namespace quillorn
