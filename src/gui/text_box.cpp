@@ -586,9 +586,10 @@ void TTextBox::ScrollRowIntoView(std::size_t pos) {
         }
         return;
     }
-    // Far away: put the row at the top, or at the bottom when moving down.
+    // Far away: put the row at the top when it lies above the view, at the bottom when below.
+    const bool above = s.start < topSegment_;
     topSegment_ = s.start;
-    if (s.start < topSegment_ || pos < FirstVisiblePosition()) {
+    if (above) {
         topOffset_ = firstRow ? 0 : rowTop;
     } else {
         topOffset_ = (lastRow ? SegmentHeight(s) : rowBottom) - ViewHeight();

@@ -563,6 +563,20 @@ TEST_F(TextBox, PageKeysMoveTheViewAndKeepTheCaretsPlaceOnScreen) {
     EXPECT_EQ(box.Buffer().LineOf(box.CaretPosition()), line);
 }
 
+TEST_F(TextBox, ACaretFarAwayComesIntoViewAtTheEdgeItCameFrom) {
+    Set(Lines(5000), 0, 0);
+    const TextBuffer& text = box.Buffer();
+    // Far below: the caret's row becomes the last one in view.
+    box.SetSelection(text.LineStart(2500), text.LineStart(2500));
+    const QRect below = box.CaretRect();
+    EXPECT_GT(below.bottom(), box.viewport()->height() - below.height() - 2);
+    EXPECT_LE(below.bottom(), box.viewport()->height());
+    // Far above: the caret's row becomes the first one in view.
+    box.SetSelection(text.LineStart(1000), text.LineStart(1000));
+    EXPECT_EQ(box.FirstVisiblePosition(), text.LineStart(1000));
+    EXPECT_LT(box.CaretRect().top(), 2);
+}
+
 TEST_F(TextBox, CaretKeysKeepTheCaretInView) {
     Set(Lines(1000), 0, 0);
     Press(QKeySequence::MoveToEndOfDocument);
