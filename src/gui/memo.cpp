@@ -1,20 +1,13 @@
 #include "gui/memo.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QMimeData>
-
-#include <memory>
+#include <string_view>
 
 namespace quillorn {
 
 TMemo::TMemo(QWidget* parent) : TTextBox(parent) {}
 
 void TMemo::CopySelectionToClipboard() const {
-    // UTF-8 bytes as they are: Qt converts them only when another program asks for the text.
-    auto mime = std::make_unique<QMimeData>();
-    mime->setData(QStringLiteral("text/plain"), SelectedTextCrLf());
-    QGuiApplication::clipboard()->setMimeData(mime.release(), QClipboard::Clipboard);
+    PutSelection(QClipboard::Clipboard);
 }
 
 void TMemo::setPlainText(const QString& text) {

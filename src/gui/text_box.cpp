@@ -1014,12 +1014,16 @@ QByteArray TTextBox::SelectedTextCrLf() const {
     return CrLfBytes(text_, SelectionStart(), SelectionEnd());
 }
 
-void TTextBox::Copy() {
-    if (!HasSelection())
-        return;
+void TTextBox::PutSelection(QClipboard::Mode mode) const {
+    // UTF-8 bytes as they are: Qt converts them only when another program asks for the text.
     auto mime = std::make_unique<QMimeData>();
     mime->setData(QStringLiteral("text/plain"), SelectedTextCrLf());
-    QGuiApplication::clipboard()->setMimeData(mime.release(), QClipboard::Clipboard);
+    QGuiApplication::clipboard()->setMimeData(mime.release(), mode);
+}
+
+void TTextBox::Copy() {
+    if (HasSelection())
+        PutSelection(QClipboard::Clipboard);
 }
 
 void TTextBox::Cut() {
@@ -1043,12 +1047,8 @@ void TTextBox::InsertFromMimeData(const QMimeData* source) {
 }
 
 void TTextBox::SetPrimarySelection() {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!HasSelection() || !clipboard->supportsSelection())
-        return;
-    auto mime = std::make_unique<QMimeData>();
-    mime->setData(QStringLiteral("text/plain"), SelectedTextCrLf());
-    clipboard->setMimeData(mime.release(), QClipboard::Selection);
+    if (HasSelection() && QGuiApplication::clipboard()->supportsSelection())
+        PutSelection(QClipboard::Selection);
 }
 
 // ---- keys ----------------------------------------------------------------------------------
@@ -1056,7 +1056,7 @@ void TTextBox::SetPrimarySelection() {
 bool TTextBox::HandleKey(QKeyEvent* e) {
     struct Move {
         QKeySequence::StandardKey key;
-        enum What { Char, Word, Line, RowStart, RowEnd, Start, End, Page } what;
+        enum What { Char, Word, Line, RowStart, RowEnd, LineStart, LineEnd, Start, End, Page } what;
         int direction;
         bool select;
     };
@@ -1077,10 +1077,10 @@ bool TTextBox::HandleKey(QKeyEvent* e) {
         {QKeySequence::MoveToEndOfLine, Move::RowEnd, 1, false},
         {QKeySequence::SelectStartOfLine, Move::RowStart, -1, true},
         {QKeySequence::SelectEndOfLine, Move::RowEnd, 1, true},
-        {QKeySequence::MoveToStartOfBlock, Move::RowStart, -1, false},
-        {QKeySequence::MoveToEndOfBlock, Move::RowEnd, 1, false},
-        {QKeySequence::SelectStartOfBlock, Move::RowStart, -1, true},
-        {QKeySequence::SelectEndOfBlock, Move::RowEnd, 1, true},
+        {QKeySequence::MoveToStartOfBlock, Move::LineStart, -1, false},
+        {QKeySequence::MoveToEndOfBlock, Move::LineEnd, 1, false},
+        {QKeySequence::SelectStartOfBlock, Move::LineStart, -1, true},
+        {QKeySequence::SelectEndOfBlock, Move::LineEnd, 1, true},
         {QKeySequence::MoveToStartOfDocument, Move::Start, -1, false},
         {QKeySequence::MoveToEndOfDocument, Move::End, 1, false},
         {QKeySequence::SelectStartOfDocument, Move::Start, -1, true},
@@ -1118,6 +1118,12 @@ bool TTextBox::HandleKey(QKeyEvent* e) {
             break;
         case Move::RowEnd:
             MoveCaret(RowEnd(caret_), move.select);
+            break;
+        case Move::LineStart:
+            MoveCaret(text_.LineStart(text_.LineOf(caret_)), move.select);
+            break;
+        case Move::LineEnd:
+            MoveCaret(text_.LineEnd(text_.LineOf(caret_)), move.select);
             break;
         case Move::Start:
             MoveCaret(0, move.select);

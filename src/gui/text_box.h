@@ -7,6 +7,7 @@
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QByteArray>
+#include <QClipboard>
 #include <QPoint>
 #include <QString>
 
@@ -115,6 +116,8 @@ protected:
     void changeEvent(QEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    // Puts the selected text, line breaks as CR LF, on the clipboard or the primary selection.
+    void PutSelection(QClipboard::Mode mode) const;
     // Text from the clipboard or a drop; CR LF, LF and CR each make one break.
     virtual void InsertFromMimeData(const QMimeData* source);
 
