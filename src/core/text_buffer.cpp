@@ -23,15 +23,6 @@ namespace {
 // UTF-16 checkpoints sit this many bytes apart, so a count is one checkpoint plus a short scan.
 constexpr std::size_t CheckpointSpan = 1024;
 
-constexpr std::uint64_t ByteSwap(std::uint64_t v) noexcept {
-    std::uint64_t r = 0;
-    for (int i = 0; i < 8; ++i) {
-        r = (r << 8) | (v & 0xFFu);
-        v >>= 8;
-    }
-    return r;
-}
-
 bool IsContinuation(char c) noexcept {
     return (static_cast<unsigned char>(c) & 0xC0u) == 0x80u;
 }
@@ -185,10 +176,14 @@ struct Store {
             std::size_t i = 0;
             const std::size_t size = text.size();
             for (; i + 8 <= size; i += 8) {
+                // The first byte in the lowest bits, whatever the machine's byte order.
                 std::uint64_t w = 0;
-                std::memcpy(&w, base + i, 8);
-                if constexpr (std::endian::native == std::endian::big)
-                    w = ByteSwap(w);
+                if constexpr (std::endian::native == std::endian::little) {
+                    std::memcpy(&w, base + i, 8);
+                } else {
+                    for (std::size_t b = 8; b-- > 0;)
+                        w = (w << 8) | static_cast<unsigned char>(base[i + b]);
+                }
                 const std::uint64_t x = w ^ newlines;
                 // The high bit of each byte that is zero in x, exactly (no borrow between bytes).
                 std::uint64_t hits = ~(((x & low7) + low7) | x | low7);
