@@ -147,6 +147,20 @@ struct CollectingSink {
     void Append(std::string_view line) { lines.emplace_back(line); }
 };
 
+// SimplifyLines over any line source: the lines it gave and the conversion error's message, if
+// the run stopped on one.
+template <LineSource S, BandSelection B> Outcome RunSimplify(const S& source, const B& selection) {
+    CollectingSink sink;
+    Outcome out;
+    try {
+        SimplifyLines(source, selection, sink);
+    } catch (const EConvertError& e) {
+        out.error = e.Message();
+    }
+    out.lines = std::move(sink.lines);
+    return out;
+}
+
 // One fuzzer input for the integer grammar: the bytes are the field. Returns a description of
 // the first disagreement with the reference, or nothing.
 inline std::string CompareParse(std::string_view data) {
@@ -191,16 +205,11 @@ inline std::string CompareSimplify(std::string_view data) {
     for (std::size_t j = 0; j < source.Count(); ++j) {
         lines.emplace_back(source.Line(j));
     }
-    CollectingSink sink;
-    std::optional<std::string> error;
-    try {
-        SimplifyLines(source, selection, sink);
-    } catch (const EConvertError& e) {
-        error = e.Message();
-    }
+    const Outcome got = RunSimplify(source, selection);
+    const std::optional<std::string>& error = got.error;
     const Outcome expected = Simplify(lines, ticked);
-    if (sink.lines != expected.lines) {
-        return "lines differ: " + std::to_string(sink.lines.size()) + " against " +
+    if (got.lines != expected.lines) {
+        return "lines differ: " + std::to_string(got.lines.size()) + " against " +
                std::to_string(expected.lines.size());
     }
     if (error.has_value() != expected.error.has_value()) {

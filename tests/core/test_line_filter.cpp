@@ -49,16 +49,7 @@ static_assert(BandSelection<Selection> && LineSink<VectorSink>);
 
 // The sink's lines and the conversion error's message, if the run stopped on one.
 model::Outcome Filter(std::string_view text, const Selection& selection) {
-    const TextLines source(text);
-    VectorSink sink;
-    model::Outcome out;
-    try {
-        SimplifyLines(source, selection, sink);
-    } catch (const EConvertError& e) {
-        out.error = e.Message();
-    }
-    out.lines = std::move(sink.lines);
-    return out;
+    return model::RunSimplify(TextLines(text), selection);
 }
 
 using Lines = std::vector<std::string>;

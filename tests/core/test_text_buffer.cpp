@@ -297,15 +297,7 @@ TEST(TextBuffer, RandomEditsMatchAPlainString) {
 
 // SimplifyLines reads a buffer whose lines lie across pieces exactly as it reads TextLines.
 model::Outcome FilterSource(const auto& source, const model::TickedBands& selection) {
-    model::CollectingSink sink;
-    model::Outcome out;
-    try {
-        SimplifyLines(source, selection, sink);
-    } catch (const EConvertError& e) {
-        out.error = e.Message();
-    }
-    out.lines = std::move(sink.lines);
-    return out;
+    return model::RunSimplify(source, selection);
 }
 
 TEST(TextBuffer, SimplifyLinesOverAnEditedBufferMatchesTextLines) {
