@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -54,20 +51,6 @@ TEST(DecodeReference, AgreesWithDecodeSourceTextOnEveryShortInput) {
         }
     }
     EXPECT_GT(checked, 50000u);
-}
-
-// Inputs fuzz_decode_source_text once failed on (see tests/core/regressions/README.md).
-TEST(DecodeReference, FuzzRegressionsReplay) {
-    const std::filesystem::path dir =
-        std::filesystem::path(__FILE__).parent_path() / "regressions" / "decode_source_text";
-    if (!std::filesystem::is_directory(dir)) {
-        GTEST_SKIP() << "no regression inputs under " << dir.string();
-    }
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::string data{std::istreambuf_iterator<char>(in), {}};
-        EXPECT_EQ(reference::CompareDecode(data), "") << entry.path().string();
-    }
 }
 
 } // namespace

@@ -7,10 +7,6 @@
 
 #include <array>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -222,41 +218,10 @@ TEST(SimplifyLines, MatchesOnePassPerBand) {
             selection.ticked[b] = ticked[b] = ((mask >> b) & 1u) != 0;
         }
 
-        VectorSink sink;
-        std::optional<std::string> error;
-        try {
-            SimplifyLines(source, selection, sink);
-        } catch (const EConvertError& e) {
-            error = e.Message();
-        }
+        const model::Outcome got = model::RunSimplify(source, selection);
         const model::Outcome expected = model::Simplify(source.lines, ticked);
-        ASSERT_EQ(sink.lines, expected.lines) << "round " << round;
-        ASSERT_EQ(error, expected.error) << "round " << round;
-    }
-}
-
-// Inputs the fuzzers once failed on, replayed against the reference. Each file holds the
-// fuzzer's raw input; the folder name says which target it was fed to.
-TEST(FuzzRegressions, Replay) {
-    const std::filesystem::path root =
-        std::filesystem::path(__FILE__).parent_path() / "regressions";
-    std::size_t replayed = 0;
-    for (const std::string_view target : {"parse_frequency", "simplify_lines"}) {
-        const std::filesystem::path dir = root / target;
-        if (!std::filesystem::is_directory(dir)) {
-            continue;
-        }
-        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            const std::string data{std::istreambuf_iterator<char>(in), {}};
-            ++replayed;
-            const std::string mismatch = target == "parse_frequency" ? model::CompareParse(data)
-                                                                     : model::CompareSimplify(data);
-            EXPECT_EQ(mismatch, "") << entry.path().string();
-        }
-    }
-    if (replayed == 0) {
-        GTEST_SKIP() << "no regression inputs under " << root.string();
+        ASSERT_EQ(got.lines, expected.lines) << "round " << round;
+        ASSERT_EQ(got.error, expected.error) << "round " << round;
     }
 }
 

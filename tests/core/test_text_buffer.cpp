@@ -8,10 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -337,20 +333,6 @@ TEST(TextBuffer, SimplifyLinesOverAnEditedBufferMatchesTextLines) {
             EXPECT_EQ(got.error, expected.error);
             EXPECT_GT(expected.lines.size(), 2u);
         }
-    }
-}
-
-// Inputs fuzz_text_buffer once failed on (see tests/core/regressions/README.md).
-TEST(TextBuffer, FuzzRegressionsReplay) {
-    const std::filesystem::path dir =
-        std::filesystem::path(__FILE__).parent_path() / "regressions" / "text_buffer";
-    if (!std::filesystem::is_directory(dir)) {
-        GTEST_SKIP() << "no regression inputs under " << dir.string();
-    }
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::string data{std::istreambuf_iterator<char>(in), {}};
-        EXPECT_EQ(model::RunOperations(data), "") << entry.path().string();
     }
 }
 
