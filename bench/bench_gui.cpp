@@ -203,11 +203,34 @@ void TimeFill(TMemo* box, const std::string& text, std::vector<double>& set,
         Fail("the box was not painted exactly once");
 }
 
+// Both boxes filled from empty with the window's two texts, each fill and its first paint timed.
+struct BoxFills {
+    std::vector<double> setSource, paintSource, setResult, paintResult;
+
+    void Time(TfrmMain& form, const std::string& text, const std::string& result, bool kept) {
+        std::vector<double> set, paint;
+        TimeFill(form.MemoSource(), text, set, paint);
+        TimeFill(form.MemoDest(), result, set, paint);
+        if (!kept)
+            return;
+        setSource.push_back(set[0]);
+        paintSource.push_back(paint[0]);
+        setResult.push_back(set[1]);
+        paintResult.push_back(paint[1]);
+    }
+    void PrintMedians() const {
+        Print("set_source", Median(setSource));
+        Print("paint_source", Median(paintSource));
+        Print("set_result", Median(setResult));
+        Print("paint_result", Median(paintResult));
+    }
+};
+
 int Commands(const QString& path, int runs) {
     Window w;
     TfrmMain& form = w.form;
-    std::vector<double> open, simplify, both, read, decode, filter, click, windowPaint, setSource,
-        paintSource, setResult, paintResult;
+    std::vector<double> open, simplify, both, read, decode, filter, click, windowPaint;
+    BoxFills fills;
     // Run 0 only warms up (caches, fonts, the allocator's free lists). Each core-alone step runs
     // just before the window's matching step, so that both meet the allocator in the same state.
     for (int r = 0; r <= runs; ++r) {
@@ -259,13 +282,7 @@ int Commands(const QString& path, int runs) {
         w.Paint();
 
         w.Empty();
-        std::vector<double> set, paint;
-        TimeFill(form.MemoSource(), text, set, paint);
-        TimeFill(form.MemoDest(), result.text, set, paint);
-        keep(setSource, set[0]);
-        keep(paintSource, paint[0]);
-        keep(setResult, set[1]);
-        keep(paintResult, paint[1]);
+        fills.Time(form, text, result.text, r > 0);
     }
     Print("open", Median(open));
     Print("simplify", Median(simplify));
@@ -275,17 +292,15 @@ int Commands(const QString& path, int runs) {
     Print("filter", Median(filter));
     Print("click", Median(click));
     Print("window_paint", Median(windowPaint));
-    Print("set_source", Median(setSource));
-    Print("paint_source", Median(paintSource));
-    Print("set_result", Median(setResult));
-    Print("paint_result", Median(paintResult));
+    fills.PrintMedians();
     return 0;
 }
 
 int LongLine(const QString& path, int runs) {
     Window w;
     TfrmMain& form = w.form;
-    std::vector<double> open, simplify, both, setSource, paintSource, setResult, paintResult;
+    std::vector<double> open, simplify, both;
+    BoxFills fills;
     bool failed = false;
     std::size_t messageBytes = 0;
     // A bad line ends the command with the conversion error; the error box is left out.
@@ -318,13 +333,7 @@ int LongLine(const QString& path, int runs) {
                  simplifyCatching();
              }));
         w.Empty();
-        std::vector<double> set, paint;
-        TimeFill(form.MemoSource(), text, set, paint);
-        TimeFill(form.MemoDest(), result, set, paint);
-        keep(setSource, set[0]);
-        keep(paintSource, paint[0]);
-        keep(setResult, set[1]);
-        keep(paintResult, paint[1]);
+        fills.Time(form, text, result, r > 0);
     }
     Print("open", Median(open));
     Print("simplify", Median(simplify));
@@ -332,10 +341,7 @@ int LongLine(const QString& path, int runs) {
     Print("error", failed ? 1 : 0);
     Print("error_bytes", static_cast<double>(messageBytes));
     Print("result_bytes", static_cast<double>(form.MemoDest()->Buffer().Size()));
-    Print("set_source", Median(setSource));
-    Print("paint_source", Median(paintSource));
-    Print("set_result", Median(setResult));
-    Print("paint_result", Median(paintResult));
+    fills.PrintMedians();
     return 0;
 }
 
