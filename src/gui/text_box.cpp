@@ -876,8 +876,10 @@ void TTextBox::SetReadOnly(bool readOnly) {
 }
 
 void TTextBox::ApplyEdit(std::size_t pos, std::size_t removeLen, std::string_view insert) {
-    const std::size_t unitsAt = text_.Utf16Offset(pos);
-    const std::size_t unitsRemoved = text_.Utf16Offset(pos + removeLen) - unitsAt;
+    // Assistive technology counts in UTF-16 units; nobody else needs them.
+    const bool listened = AssistiveTechnologyListening();
+    const std::size_t unitsAt = listened ? text_.Utf16Offset(pos) : 0;
+    const std::size_t unitsRemoved = listened ? text_.Utf16Offset(pos + removeLen) - unitsAt : 0;
     // Keep the view's top on the same text.
     std::size_t top = topSegment_;
     if (pos < top)
@@ -922,9 +924,11 @@ void TTextBox::ApplyEdit(std::size_t pos, std::size_t removeLen, std::string_vie
     topSegment_ = SegmentStartFor(std::min(top, text_.Size()));
     Normalize();
     ClampToEnd();
-    const std::size_t unitsInserted = text_.Utf16Offset(pos + insert.size()) - unitsAt;
+    const std::size_t unitsInserted =
+        listened ? text_.Utf16Offset(pos + insert.size()) - unitsAt : 0;
     emit textChanged();
-    NotifyTextReplaced(unitsAt, unitsRemoved, unitsInserted);
+    if (listened)
+        NotifyTextReplaced(unitsAt, unitsRemoved, unitsInserted);
 }
 
 void TTextBox::Replace(std::size_t pos, std::size_t len, std::string_view with, Edit::Kind kind) {

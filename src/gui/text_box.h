@@ -235,6 +235,8 @@ private:
 
 // Makes assistive technology see every TTextBox as an editable text; called by the box itself.
 void InstallTextBoxAccessibility();
+// Whether assistive technology listens for the boxes' events.
+bool AssistiveTechnologyListening();
 
 // Folds CR LF, LF and CR into single '\n' bytes, in one pass.
 std::string FoldLineBreaks(std::string_view text);

@@ -278,8 +278,12 @@ void InstallTextBoxAccessibility() {
     Q_UNUSED(installed);
 }
 
+bool AssistiveTechnologyListening() {
+    return ActivationWatch::Instance().Active();
+}
+
 void TTextBox::NotifyCaretMoved() {
-    if (!ActivationWatch::Instance().Active())
+    if (!AssistiveTechnologyListening())
         return;
     const int caret = static_cast<int>(text_.Utf16Offset(caret_));
     if (HasSelection()) {
@@ -296,7 +300,7 @@ void TTextBox::NotifyCaretMoved() {
 
 void TTextBox::NotifyTextReplaced(std::size_t at, std::size_t removedUnits,
                                   std::size_t insertedUnits) {
-    if (!ActivationWatch::Instance().Active() || (removedUnits == 0 && insertedUnits == 0))
+    if (!AssistiveTechnologyListening() || (removedUnits == 0 && insertedUnits == 0))
         return;
     // The removed text is gone by now: like Qt's own boxes, report its length in blanks.
     const std::size_t start = text_.ByteOffset(at);
