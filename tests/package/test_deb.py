@@ -1,18 +1,22 @@
 """The Debian package as a person installs it: made by CPack from a built tree, unpacked with
 dpkg-deb into a temporary root, every file where the desktop looks for it, and the unpacked
-program showing its window on a private X server.
+program showing its window on a private X server. Debian's own checker, lintian, and AppStream's
+validator accept it.
 
     QUILLORN_BUILD=build QUILLORN_PACKAGE_DIR=build-pkg python3 -B -m unittest -v test_deb
 """
 
 import configparser
 import glob
+import gzip
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import unittest
+from xml.etree import ElementTree
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
@@ -22,6 +26,16 @@ from x11_driver import Program, XServer  # noqa: E402
 BINARY = "usr/bin/quillorn"
 DESKTOP_ENTRY = "usr/share/applications/quillorn.desktop"
 ICON = "usr/share/icons/hicolor/scalable/apps/quillorn.svg"
+DOC = "usr/share/doc/quillorn"
+METAINFO = "usr/share/metainfo/quillorn.metainfo.xml"
+LINTIAN_OVERRIDES = "usr/share/lintian/overrides/quillorn"
+SOURCE_ROOT = os.path.dirname(os.path.dirname(HERE))
+
+# What the AppStream validator is told to let pass, and why. Software centres read the id as it
+# is; a reverse domain name needs a domain the project does not have yet.
+APPSTREAM_OVERRIDES = {
+    "cid-desktopapp-is-not-rdns": "the project has no domain or web address yet",
+}
 
 
 def run(*args, **kwargs):
@@ -96,6 +110,69 @@ class DebianPackage(unittest.TestCase):
         self.assertEqual(group["Icon"], os.path.splitext(os.path.basename(ICON))[0])
         self.assertEqual(group["Type"], "Application")
 
+    def test_lintian_reports_only_overridden_tags(self):
+        # Every override in the package says why, in the comment line or lines just above it.
+        with open(os.path.join(self.root, LINTIAN_OVERRIDES), encoding="utf-8") as f:
+            lines = f.read().splitlines()
+        overrides = [i for i, line in enumerate(lines) if line.strip() and not line.startswith("#")]
+        self.assertTrue(overrides)
+        for i in overrides:
+            self.assertTrue(i > 0 and lines[i - 1].startswith("#") and lines[i - 1][1:].strip(),
+                            f"override without a reason above it: {lines[i]}")
+
+        # Errors, warnings and infos alike; an override that no longer matches shows as an info.
+        # (With --show-overrides lintian would count the overridden tags towards --fail-on.)
+        checked = subprocess.run(["lintian", "--display-info", "--fail-on", "error,warning,info",
+                                  self.deb], capture_output=True, text=True)
+        # Lines "E: quillorn: tag context"; N marks a note, such as the count of overridden tags.
+        tags = re.findall(r"^([A-Z]): quillorn: (\S+)", checked.stdout, re.MULTILINE)
+        self.assertEqual([tag for code, tag in tags if code != "N"], [],
+                         checked.stdout + checked.stderr)
+        self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+
+    def test_appstream_metainfo_is_valid_and_launches_the_desktop_entry(self):
+        metainfo = os.path.join(self.root, METAINFO)
+        overrides = [f"--override={tag}=info" for tag in APPSTREAM_OVERRIDES]
+        checked = subprocess.run(["appstreamcli", "validate", "--no-net", "--pedantic", *overrides,
+                                  metainfo], capture_output=True, text=True)
+        self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+        # The metainfo seen together with the desktop entry and the icon it names.
+        checked = subprocess.run(["appstreamcli", "validate-tree", "--no-net", *overrides,
+                                  self.root], capture_output=True, text=True)
+        self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+
+        component = ElementTree.parse(metainfo).getroot()
+        self.assertEqual(component.get("type"), "desktop-application")
+        self.assertEqual(os.path.basename(METAINFO), component.findtext("id") + ".metainfo.xml")
+        launchable = component.find("launchable[@type='desktop-id']").text
+        self.assertEqual(launchable, os.path.basename(DESKTOP_ENTRY))
+        self.assertIn("HamRadio", [c.text for c in component.iter("category")])
+        self.assertEqual(component.findtext("project_license"), "MIT")
+        latest = component.find("releases/release")
+        self.assertEqual(latest.get("version"), self.field("Version"))
+
+    def test_copyright_follows_the_licence_and_changelog_the_version(self):
+        # The copyright file in Debian's machine-readable format, with the terms of LICENSE.
+        with open(os.path.join(self.root, DOC, "copyright"), encoding="utf-8") as f:
+            paragraphs = [p for p in f.read().split("\n\n") if p.strip()]
+        self.assertTrue(paragraphs[0].startswith(
+            "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
+        files = next(p for p in paragraphs if p.startswith("Files: *\n"))
+        self.assertIn("\nCopyright: 2026 The Quillorn developers\n", files)
+        self.assertIn("\nLicense: Expat\n", files)
+        terms = next(p for p in paragraphs if p.startswith("License: Expat\n"))
+        with open(os.path.join(SOURCE_ROOT, "LICENSE"), encoding="utf-8") as f:
+            licence = f.read()
+        expected = licence[licence.index("Permission is hereby granted"):].strip()
+        folded = terms.rstrip("\n").split("\n")[1:]
+        unfolded = "\n".join("" if line == " ." else line[1:] for line in folded)
+        self.assertEqual(unfolded, expected)
+
+        # The changelog's latest entry is this version.
+        with gzip.open(os.path.join(self.root, DOC, "changelog.gz"), "rt", encoding="utf-8") as f:
+            first = f.readline()
+        self.assertEqual(first.split()[:2], ["quillorn", f"({self.field('Version')})"], first)
+
     def test_unpacked_program_shows_its_window(self):
         x = XServer()
         self.addCleanup(x.close)
@@ -106,6 +183,7 @@ class DebianPackage(unittest.TestCase):
         self.assertGreater(height, 200)
         x.request_close(program.window)
         self.assertEqual(program.wait_exit(30), 0, program.output())
+
 
 if __name__ == "__main__":
     unittest.main()
