@@ -834,8 +834,7 @@ void TTextBox::SelectWordAt(std::size_t pos) {
         end = static_cast<int>(s.text.size());
     wordAnchorStart_ = PositionInSegment(s, start);
     wordAnchorEnd_ = PositionInSegment(s, end);
-    anchor_ = wordAnchorStart_;
-    MoveCaret(wordAnchorEnd_, true);
+    SetCaretAndAnchor(wordAnchorStart_, wordAnchorEnd_, false, true);
 }
 
 // ---- editing -------------------------------------------------------------------------------
@@ -1295,6 +1294,7 @@ bool TTextBox::event(QEvent* e) {
 // ---- mouse ---------------------------------------------------------------------------------
 
 void TTextBox::mousePressEvent(QMouseEvent* e) {
+    CommitPreedit();
     const std::size_t pos = PositionAt(e->position().toPoint());
     if (e->button() == Qt::LeftButton) {
         dragging_ = true;
@@ -1315,17 +1315,18 @@ void TTextBox::mousePressEvent(QMouseEvent* e) {
 
 void TTextBox::DragTo(QPoint point) {
     std::size_t pos = PositionAt(point);
+    std::size_t anchor = anchor_;
     if (wordSelecting_) {
         // Double click and drag: extend by whole words from the word first chosen.
         if (pos < wordAnchorStart_) {
-            anchor_ = wordAnchorEnd_;
+            anchor = wordAnchorEnd_;
             pos = PreviousCursorPosition(NextCursorPosition(pos, false), true);
         } else {
-            anchor_ = wordAnchorStart_;
+            anchor = wordAnchorStart_;
             pos = std::max(pos, wordAnchorEnd_);
         }
     }
-    MoveCaret(pos, true);
+    SetCaretAndAnchor(anchor, pos, false, true);
 }
 
 void TTextBox::mouseMoveEvent(QMouseEvent* e) {
@@ -1526,6 +1527,20 @@ void TTextBox::inputMethodEvent(QInputMethodEvent* e) {
     viewport()->update();
     UpdateCaretArea();
     e->accept();
+}
+
+void TTextBox::CommitPreedit() {
+    // As in Qt's own boxes: the input method commits what it has, and whatever it leaves is
+    // dropped, so that nothing stays drawn where the caret no longer is.
+    if (preedit_.isEmpty())
+        return;
+    QGuiApplication::inputMethod()->commit();
+    if (preedit_.isEmpty())
+        return;
+    preedit_.clear();
+    preeditCursor_ = 0;
+    InvalidateLayouts();
+    viewport()->update();
 }
 
 QVariant TTextBox::inputMethodQuery(Qt::InputMethodQuery query) const {

@@ -187,6 +187,7 @@ private:
                            bool scrollToCaret);
     void PageMove(int direction, bool keepAnchor);
     void SelectWordAt(std::size_t pos);
+    void CommitPreedit();
     void DragTo(QPoint point);
 
     // Editing.

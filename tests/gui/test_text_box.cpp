@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStyleHints>
 #include <QTest>
 
@@ -400,6 +401,24 @@ TEST_F(TextBox, MousePlacesSelectsAndExtends) {
     EXPECT_EQ(box.CaretPosition(), box.Buffer().Size());
 }
 
+TEST_F(TextBox, ADoubleClickAnywhereInAWordAnnouncesTheNewSelectionOnce) {
+    const struct {
+        const char* where;
+        std::size_t at;
+    } places[] = {{"start", 6}, {"middle", 8}, {"end", 10}};
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.where);
+        Set("alpha beta gamma", place.at, place.at);
+        const QRect r = box.PositionRect(place.at);
+        QSignalSpy selectionChanged(&box, &TTextBox::selectionChanged);
+        QTest::mouseDClick(box.viewport(), Qt::LeftButton, {},
+                           QPoint(r.left() + 1, r.center().y()));
+        EXPECT_EQ(box.AnchorPosition(), 6u);
+        EXPECT_EQ(box.CaretPosition(), 10u);
+        EXPECT_EQ(selectionChanged.count(), 1);
+    }
+}
+
 TEST_F(TextBox, DragBelowTheBoxScrollsAndSelects) {
     Set(Lines(500), 0, 0);
     QWidget* view = box.viewport();
@@ -670,6 +689,27 @@ TEST_F(TextBox, InputMethodPreeditShowsAndCommitInserts) {
     replace.setCommitString(QStringLiteral("E"), -1, 1);
     QApplication::sendEvent(&box, &replace);
     EXPECT_EQ(Text(), "aEb");
+}
+
+TEST_F(TextBox, AMousePressEndsThePreeditAndTheCaretIsDrawnWhereItIs) {
+    Set("alpha beta\nsecond line", 2, 2);
+    QInputMethodEvent preedit(QStringLiteral("xyz"), {});
+    QApplication::sendEvent(&box, &preedit);
+    EXPECT_NE(box.CaretRect(), box.PositionRect(2, false)); // drawn after the pre-edit text
+
+    const QRect target = box.PositionRect(14);
+    QTest::mouseClick(box.viewport(), Qt::LeftButton, {},
+                      QPoint(target.left() + 1, target.center().y()));
+    EXPECT_EQ(box.CaretPosition(), 14u);
+    EXPECT_EQ(Text(), "alpha beta\nsecond line"); // no input method here to commit anything
+    EXPECT_EQ(box.CaretRect().topLeft(), box.PositionRect(14, false).topLeft());
+    EXPECT_EQ(box.inputMethodQuery(Qt::ImSurroundingText).toString(), "second line");
+
+    // What shows is what the same text and caret show without any pre-edit.
+    const QImage after = box.viewport()->grab().toImage();
+    box.SetTextUtf8("alpha beta\nsecond line");
+    box.SetSelection(14, 14);
+    EXPECT_EQ(after, box.viewport()->grab().toImage());
 }
 
 TEST_F(TextBox, EveryCharacterStaysInsideItsLine) {
