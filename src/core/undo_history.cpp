@@ -28,8 +28,8 @@ bool UndoHistory::Joins(const Stored& last, std::size_t pos, std::size_t len,
         return len == 0 && pos == last.pos + last.inserted.size();
     case EditKind::BackwardDelete: // the character just before the last one taken
         return inserted.empty() && pos + len == last.pos;
-    case EditKind::ForwardDelete: // the character that moved up into the caret's place
-        return inserted.empty() && pos == last.pos;
+    case EditKind::ForwardDelete: // the character that moved up to where the last edit ended
+        return inserted.empty() && pos == last.pos + last.inserted.size();
     case EditKind::Other:
         return false;
     }

@@ -76,7 +76,7 @@ struct PlainEditModel {
                 last.pos = pos;
                 merged = true;
             } else if (kind == EditKind::ForwardDelete && last.kind == kind && with.empty() &&
-                       pos == last.pos) {
+                       pos == last.pos + last.inserted.size()) {
                 last.removed += text.substr(pos, len);
                 merged = true;
             }
