@@ -4,8 +4,9 @@
 //
 // TTextBox is the wiring. It owns the parts (layout_cache.h, view_position.h, scroll_bar_link.h,
 // text_painter.h, key_map.h, mouse_gesture.h, and the input method, context menu, clipboard and
-// accessibility files), forwards Qt's events to them, and follows every change in one of two
-// places: Apply after an edit, ApplySelection after a caret or selection move.
+// accessibility files), forwards Qt's events to them (keys in text_box_keys.cpp), and follows
+// every change in one of two places: Apply after an edit, ApplySelection after a caret or
+// selection move.
 
 #include "core/edit_model.h"
 #include "gui/layout_cache.h"

@@ -620,6 +620,11 @@ TEST_F(TextBox, VeryLongLineIsLaidOutOnlyAroundTheView) {
     EXPECT_EQ(box.Buffer().Line(2).size(), line.size() + 1);
     EXPECT_EQ(box.Buffer().Line(2).back(), 'x');
     EXPECT_GT(box.RowsOfLine(0), 0);
+    // Slices cut from the long line, moved and laid out again around the edit, are all still right.
+    Press(QKeySequence::MoveToStartOfDocument);
+    QTest::keyClicks(&box, "y");
+    box.viewport()->repaint();
+    EXPECT_EQ(box.Layouts().SelfCheck(), "");
 }
 
 TEST_F(TextBox, EditsKeepTheLayoutOfEveryLineRight) {
