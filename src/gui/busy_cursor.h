@@ -8,12 +8,8 @@ namespace quillorn {
 class TBusyCursor {
 public:
     explicit TBusyCursor(bool busy) : busy_(busy) {
-        if (!busy_)
-            return;
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        // The work that follows keeps the event loop away: hand the cursor to the window system
-        // now. Input waits until the command is done.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (busy_)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     }
     ~TBusyCursor() {
         if (busy_)
