@@ -525,6 +525,22 @@ double MawkSeconds(const QString& path, const QString& output) {
     return Median(times);
 }
 
+// `cat FILE > /dev/null`: the median of five runs including the process start, negative when cat
+// did not run.
+double CatSeconds(const QString& path) {
+    std::vector<double> times;
+    for (int r = 0; r < 5; ++r) {
+        QProcess p;
+        p.setStandardOutputFile(QProcess::nullDevice());
+        const auto start = Clock::now();
+        p.start(QStringLiteral("cat"), {path});
+        if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            return -1;
+        times.push_back(Seconds(Clock::now() - start));
+    }
+    return Median(times);
+}
+
 struct Table {
     void Row(const std::string& figure, const std::string& measured, const std::string& target,
              bool ok) {
@@ -604,6 +620,7 @@ int Driver() {
     std::vector<double> peaks;
     for (std::size_t i = 1; i < sweeps.size(); ++i)
         peaks.push_back(At(Child({"--memory", sweeps[i].path}), "peak"));
+    const double cat = CatSeconds(sweeps[2].path);
     std::vector<double> mawk;
     for (std::size_t i = 0; i < 2; ++i)
         mawk.push_back(MawkSeconds(sweeps[i].path, dir.filePath(QStringLiteral("awk.txt"))));
@@ -721,6 +738,16 @@ int Driver() {
                Format("Open src %.1fx, Simplify %.1fx; read + decode %.1fx, filter + CR LF %.1fx",
                       At(b, "open") / At(a, "open"), At(b, "simplify") / At(a, "simplify"),
                       At(b, "decode") / At(a, "decode"), At(b, "filter") / At(a, "filter")));
+    }
+    {
+        const Figures& f = sweeps[2].commands;
+        const double readDecode = At(f, "decode");
+        t.Row("11. Read + decode vs cat, " + size(sweeps[2]),
+              cat < 0 ? std::string("cat did not run")
+                      : Ms(readDecode) + " (read " + Ms(At(f, "read")) + ", reused heap " +
+                            Ms(At(sweeps[2].reused, "decode")) + ") vs cat " + Ms(cat) +
+                            Format(" = %.2fx", readDecode / cat),
+              "<= 2x", cat > 0 && readDecode <= 2 * cat);
     }
     return 0;
 }
