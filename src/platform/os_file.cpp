@@ -53,10 +53,12 @@ std::string TrimTrailingBreaks(std::string text) {
     throw EFOpenError(message);
 }
 
+std::uint64_t LargePageCapacity(std::uint64_t capacity);
 void AdviseLargePages(std::string& data);
 
-// Makes room for `capacity` bytes; a failure is the file's error, in the system's words.
+// Makes room for at least `capacity` bytes; a failure is the file's error, in the system's words.
 void Reserve(std::string& data, std::uint64_t capacity, std::string_view path) {
+    capacity = LargePageCapacity(capacity);
     if (capacity > data.max_size())
         ThrowOpenError(path, OutOfMemoryCode);
     try {
@@ -130,7 +132,10 @@ struct HandleCloser {
     ~HandleCloser() { CloseHandle(h); }
 };
 
-// Large pages on Windows need a privilege a user does not hold; fresh pages are cheap enough.
+// Large pages on Windows need a privilege a user does not hold.
+std::uint64_t LargePageCapacity(std::uint64_t capacity) {
+    return capacity;
+}
 void AdviseLargePages(std::string&) {}
 } // namespace
 
@@ -199,11 +204,22 @@ void RefuseUnlessRegular(std::string_view path, mode_t mode) {
 }
 
 // On these machines the first touch of each fresh 4 KB page costs far more than reading the
-// bytes into it; 2 MB pages cut that by 512. Only a hint: where the system has none, nothing
+// bytes into it; 2 MB pages cut that by 512. Only hints: where the system has none, nothing
 // changes.
+constexpr std::uint64_t LargePage = 2 << 20;
+
+// A capacity that the allocator maps as a whole number of large pages, with room for its own
+// header and the string's terminator; Linux places such a mapping on a large-page boundary, so
+// that its first pages can be large too.
+std::uint64_t LargePageCapacity(std::uint64_t capacity) {
+    constexpr std::uint64_t Overhead = 64;
+    if (capacity < LargePage)
+        return capacity;
+    return (capacity + Overhead + LargePage - 1) / LargePage * LargePage - Overhead;
+}
+
 void AdviseLargePages(std::string& data) {
 #ifdef MADV_HUGEPAGE
-    constexpr std::size_t LargePage = 2 << 20;
     if (data.capacity() < LargePage)
         return;
     const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
