@@ -407,12 +407,12 @@ int Edit(const QString& path) {
     std::vector<double> scroll;
     for (int i = 0; i < Positions; ++i) {
         const int value = std::uniform_int_distribution<int>(0, bar->maximum())(random);
-        const std::size_t before = box->FirstVisiblePosition();
+        const std::size_t before = box->View().FirstVisiblePosition();
         scroll.push_back(TimeIt([&] {
             bar->setValue(value);
             box->viewport()->repaint();
         }));
-        if (value > 0 && value < bar->maximum() && box->FirstVisiblePosition() == before)
+        if (value > 0 && value < bar->maximum() && box->View().FirstVisiblePosition() == before)
             Fail("the scroll bar did not move the view");
     }
     std::vector<double> endHome;
@@ -421,13 +421,13 @@ int Edit(const QString& path) {
             SendKey(box, Qt::Key_End, Qt::ControlModifier);
             box->viewport()->repaint();
         }));
-        if (!box->LastRowVisible() || box->CaretPosition() != box->Buffer().Size())
+        if (!box->View().LastRowVisible() || box->CaretPosition() != box->Buffer().Size())
             Fail("Ctrl+End did not reach the end");
         endHome.push_back(TimeIt([&] {
             SendKey(box, Qt::Key_Home, Qt::ControlModifier);
             box->viewport()->repaint();
         }));
-        if (box->FirstVisiblePosition() != 0 || box->CaretPosition() != 0)
+        if (box->View().FirstVisiblePosition() != 0 || box->CaretPosition() != 0)
             Fail("Ctrl+Home did not reach the start");
     }
     const auto print = [](const char* name, const std::vector<double>& times, double limit) {

@@ -1,8 +1,10 @@
 // The text model on a 3,000,000-line sweep: taking the text, the band filter reading it in place
-// beside TextLines, single-character edits at fresh spots, and what its indexes cost.
+// beside TextLines, single-character edits at fresh spots, what its indexes cost, and keys through
+// the edit model, a long Backspace run among them.
 //
 //   bench_text            the figures
 
+#include "core/edit_model.h"
 #include "core/line_filter.h"
 #include "core/text_buffer.h"
 #include "core/text_lines.h"
@@ -193,6 +195,43 @@ int main() {
     std::printf("Random queries: LineStart %.0f ns, LineOf %.0f ns, Utf16Offset %.0f ns, "
                 "ByteOffset %.0f ns (target logarithmic: well under 10 us)\n",
                 lineStart, lineOf, utf16, byteOffset);
+
+    // Keys through the edit model: a caret put at a fresh spot (untimed), then the key; and one
+    // long Backspace run at one spot, which joins into a single undo step and must cost the same
+    // per key at its end as at its start.
+    quillorn::EditModel model;
+    model.SetText(text);
+    std::mt19937_64 spots(4);
+    std::vector<double> typed;
+    for (int i = 0; i < 1000; ++i) {
+        const std::size_t pos = spots() % model.Text().Size();
+        model.Select(pos, pos);
+        const auto start = Clock::now();
+        checksum += model.Type("7")->inserted;
+        typed.push_back(Seconds(start, Clock::now()));
+    }
+    constexpr int RunKeys = 100000;
+    model.Select(model.Text().Size() / 2, model.Text().Size() / 2);
+    std::vector<double> run;
+    for (int i = 0; i < RunKeys; ++i) {
+        const auto start = Clock::now();
+        checksum += model.Backspace()->removed;
+        run.push_back(Seconds(start, Clock::now()));
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const std::vector<double> firstKeys(run.begin(), run.begin() + 1000);
+    const std::vector<double> lastKeys(run.end() - 1000, run.end());
+    const auto undoStart = Clock::now();
+    checksum += model.Undo()->inserted;
+    const double undo = Seconds(undoStart, Clock::now());
+    std::printf("EditModel keys: Type at 1000 fresh spots median %.2f us; a run of %d Backspaces: "
+                "median %.2f us, first 1000 %.2f us, last 1000 %.2f us (target flat), its one "
+                "undo %.2f ms\n",
+                median(typed) * 1e6, RunKeys, median(run) * 1e6, median(firstKeys) * 1e6,
+                median(lastKeys) * 1e6, undo * 1e3);
     std::printf("checksum %zu\n", checksum);
     return 0;
 }

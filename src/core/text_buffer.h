@@ -13,12 +13,11 @@ namespace quillorn {
 // Positions are byte offsets into the UTF-8 text, 0..Size(). The view puts the caret and edits
 // only on character boundaries, but the buffer itself takes any bytes.
 //
-// Two ways of seeing lines:
-//  - rows of the model, for the view: the text split at every '\n', so there are BreakCount() + 1
-//    of them, the last one empty when the text ends in a break (or is empty);
-//  - lines as the commands see them (Count() and Line(j), a line source for SimplifyLines): a
-//    break at the very end starts no further line, and empty text has no line.
-// Both number lines the same way; they differ only in whether a trailing empty row counts.
+// A line is the text between two '\n' bytes (or the text's start or end): there are
+// BreakCount() + 1 of them, numbered from 0, the last one empty when the text ends in a break
+// (or is empty). LineStart, LineEnd and LineOf answer in those. The commands read the same lines
+// through Count() and Line(j), a line source for SimplifyLines, with one difference: a break at
+// the very end starts no further line there, and empty text has no line.
 class TextBuffer {
 public:
     TextBuffer();
@@ -44,12 +43,12 @@ public:
     // valid until the next edit, Assign or Clear. A line that is not stored in one piece is
     // assembled into scratch storage owned by the buffer, which the next such call may reuse.
     std::string_view Line(std::size_t j) const;
-    // Where row j starts, and where it ends (the offset of its '\n', or Size() for the last row),
-    // for 0 <= j <= BreakCount().
+    // Where line j starts, and where it ends (the offset of its '\n', or Size() for the last
+    // line), for 0 <= j <= BreakCount().
     std::size_t LineStart(std::size_t j) const;
     std::size_t LineEnd(std::size_t j) const;
-    // The row that holds byte `pos`, for 0 <= pos <= Size(); a '\n' belongs to the row it ends,
-    // and Size() to the last row.
+    // The line that holds byte `pos`, for 0 <= pos <= Size(); a '\n' belongs to the line it
+    // ends, and Size() to the last line.
     std::size_t LineOf(std::size_t pos) const;
 
     // The byte at `pos` < Size().

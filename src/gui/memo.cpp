@@ -1,5 +1,7 @@
 #include "gui/memo.h"
 
+#include "core/line_breaks.h"
+
 #include <string_view>
 
 namespace quillorn {
@@ -12,8 +14,8 @@ void TMemo::CopySelectionToClipboard() const {
 
 void TMemo::setPlainText(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
-    SetTextUtf8(
-        FoldLineBreaks(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size()))));
+    SetTextUtf8(line_breaks::Fold(
+        std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size()))));
 }
 
 } // namespace quillorn

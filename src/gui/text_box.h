@@ -1,8 +1,18 @@
 #pragma once
 // A multi-line, editable, word-wrapping text box whose cost follows what is on screen, not the
-// size of the text: the text lives in a TextBuffer, and only the rows in view are laid out.
+// size of the text: the text lives in an EditModel, and only the rows in view are laid out.
+//
+// TTextBox is the wiring. It owns the parts (layout_cache.h, view_position.h, scroll_bar_link.h,
+// text_painter.h, key_map.h, mouse_gesture.h, and the input method, context menu, clipboard and
+// accessibility files), forwards Qt's events to them (keys in text_box_keys.cpp), and follows
+// every change in one of two places: Apply after an edit, ApplySelection after a caret or
+// selection move.
 
-#include "core/text_buffer.h"
+#include "core/edit_model.h"
+#include "gui/layout_cache.h"
+#include "gui/mouse_gesture.h"
+#include "gui/scroll_bar_link.h"
+#include "gui/view_position.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -12,17 +22,16 @@
 #include <QString>
 
 #include <cstddef>
-#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <vector>
 
 class QMenu;
 class QMimeData;
-class QTextLayout;
 
 namespace quillorn {
+
+struct KeyAction;
 
 class TTextBox : public QAbstractScrollArea {
     Q_OBJECT
@@ -32,20 +41,20 @@ public:
 
     // The text: UTF-8, every line break a single '\n'. The buffer is the line source of the
     // commands; read it in place.
-    const TextBuffer& Buffer() const noexcept { return text_; }
-    std::string TextUtf8() const { return text_.Text(); }
+    const TextBuffer& Buffer() const noexcept { return model_.Text(); }
+    std::string TextUtf8() const { return Buffer().Text(); }
     // Replaces the whole text, taking over the string; clears the undo history and puts the caret
-    // at the start. '\n' is the only line break it expects (see FoldLineBreaks).
+    // at the start. '\n' is the only line break it expects (see line_breaks::Fold).
     void SetTextUtf8(std::string text);
     // Empties the box and its undo history.
     void Clear() { SetTextUtf8({}); }
 
     // Caret and selection as byte offsets; the selection runs between anchor and caret.
-    std::size_t CaretPosition() const noexcept { return caret_; }
-    std::size_t AnchorPosition() const noexcept { return anchor_; }
-    std::size_t SelectionStart() const noexcept { return caret_ < anchor_ ? caret_ : anchor_; }
-    std::size_t SelectionEnd() const noexcept { return caret_ < anchor_ ? anchor_ : caret_; }
-    bool HasSelection() const noexcept { return caret_ != anchor_; }
+    std::size_t CaretPosition() const noexcept { return model_.Caret(); }
+    std::size_t AnchorPosition() const noexcept { return model_.Anchor(); }
+    std::size_t SelectionStart() const noexcept { return model_.Selected().Start(); }
+    std::size_t SelectionEnd() const noexcept { return model_.Selected().End(); }
+    bool HasSelection() const noexcept { return !model_.Selected().Empty(); }
     // Moves the caret to `caret` and the anchor to `anchor` (both clipped to the text and moved
     // back to a character start), scrolling the caret into view.
     void SetSelection(std::size_t anchor, std::size_t caret);
@@ -64,10 +73,10 @@ public:
     void DeleteSelection();
     void Undo();
     void Redo();
-    bool CanUndo() const noexcept { return undoDone_ > 0; }
-    bool CanRedo() const noexcept { return undoDone_ < undo_.size(); }
+    bool CanUndo() const noexcept { return model_.CanUndo(); }
+    bool CanRedo() const noexcept { return model_.CanRedo(); }
 
-    bool IsReadOnly() const noexcept { return readOnly_; }
+    bool IsReadOnly() const noexcept { return model_.ReadOnly(); }
     void SetReadOnly(bool readOnly);
     // Select All from the menu: also offered as the primary selection where there is one.
     void SelectAllAndShare();
@@ -76,19 +85,19 @@ public:
     QMenu* CreateStandardContextMenu(QWidget* parent = nullptr);
 
     // Where the caret is drawn, in viewport coordinates (for input methods and tests).
-    QRect CaretRect();
+    QRect CaretRect() const;
     // The box of the character at `pos` (the caret's place there when it is a line end), in
     // viewport coordinates; far outside the view when the position is not near it.
-    QRect PositionRect(std::size_t pos, bool withPreedit = false);
+    QRect PositionRect(std::size_t pos, bool withPreedit = false) const;
     // The byte offset under a viewport point.
-    std::size_t PositionAt(QPoint viewportPoint);
+    std::size_t PositionAt(QPoint viewportPoint) const;
 
-    // Screen rows that model row `line` takes at the current width (lays out the whole line).
-    int RowsOfLine(std::size_t line);
+    // Screen rows that line `line` takes at the current width (lays out the whole line).
+    int RowsOfLine(std::size_t line) const { return layouts_.RowsOfLine(line); }
 
-    // The first byte shown at the top of the view, and whether the last row is in view.
-    std::size_t FirstVisiblePosition();
-    bool LastRowVisible();
+    // The parts, for tests and benchmarks to query.
+    const LayoutCache& Layouts() const noexcept { return layouts_; }
+    const ViewPosition& View() const noexcept { return view_; }
 
     QSize sizeHint() const override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
@@ -122,115 +131,42 @@ protected:
     virtual void InsertFromMimeData(const QMimeData* source);
 
 private:
-    // A stretch of one line laid out as a unit: the whole line, or a slice of a very long one.
-    struct Segment {
-        std::size_t start = 0, end = 0;
-        std::string bytes;
-        QString text;
-        std::unique_ptr<QTextLayout> layout;
-        qreal height = 0; // laid-out rows, without the box's margins
-        // Neighbours' starts, found once (Unknown until then); NoSegment at either end.
-        mutable std::size_t next = Unknown, previous = Unknown;
-    };
-    // One edit, as undo and redo replay it.
-    struct Edit {
-        std::size_t pos = 0;
-        std::string removed, inserted;
-        std::size_t caretBefore = 0, anchorBefore = 0;
-        enum Kind { Typing, BackwardDelete, ForwardDelete, Other } kind = Other;
-    };
+    // The two choke points: every reaction to a change runs here, once, in a fixed order.
+    void Apply(const Change& change);
+    void Apply(const std::optional<Change>& change);
+    void ApplySelection(const SelectionChange& change, bool scrollToCaret = true);
 
-    static constexpr std::size_t NoSegment = static_cast<std::size_t>(-1);
-    static constexpr std::size_t Unknown = static_cast<std::size_t>(-2);
-
-    // Segments and layout.
-    void SliceBounds(std::size_t pos, std::size_t& start, std::size_t& end) const;
-    Segment& SegmentAt(std::size_t pos);
-    std::size_t SegmentStartFor(std::size_t pos) const;
-    std::size_t NextSegmentStart(const Segment& s) const;
-    std::size_t PreviousSegmentStart(const Segment& s) const;
-    void LayOut(Segment& s);
-    qreal SegmentHeight(const Segment& s) const;
-    qreal TextTop(const Segment& s) const;
-    int TextWidth() const;
-    void InvalidateLayouts();
-    void PruneLayouts(const std::vector<std::size_t>& inView);
-    int IndexInSegment(const Segment& s, std::size_t pos) const;
-    std::size_t PositionInSegment(const Segment& s, int index) const;
-
-    // Scrolling: the view's top is `topSegment_` scrolled up by `topOffset_` pixels.
-    qreal ViewHeight() const;
-    void Normalize();
-    void ScrollByPixels(qreal dy);
-    void ScrollByRows(int rows);
-    int RowsPerPage() const;
-    void ClampToEnd();
-    void AnchorToEnd();
-    bool SegmentTop(std::size_t segmentStart, qreal& y);
-    void ScrollRowIntoView(std::size_t pos);
-    void EnsureCaretVisible();
-    void UpdateScrollBar();
-    void OnScrollBarAction(int action);
-    void OnScrollBarValue(int value);
-
-    // Caret movement.
-    qreal CaretX(std::size_t pos);
-    std::size_t NextCursorPosition(std::size_t pos, bool words);
-    std::size_t PreviousCursorPosition(std::size_t pos, bool words);
-    std::size_t VerticalMove(std::size_t pos, int rows, qreal x);
-    std::size_t RowStart(std::size_t pos);
-    std::size_t RowEnd(std::size_t pos);
-    std::size_t CharacterStart(std::size_t pos) const;
-    std::size_t PositionAtY(qreal y, qreal x);
+    // The model, told first whether edits must count UTF-16 units for assistive technology.
+    EditModel& Editing();
+    // Selects, then follows the move.
+    void Select(std::size_t anchor, std::size_t caret, bool keepPreferredX = false);
     void MoveCaret(std::size_t pos, bool keepAnchor, bool keepPreferredX = false);
-    void SetCaretAndAnchor(std::size_t anchor, std::size_t caret, bool keepPreferredX,
-                           bool scrollToCaret);
     void PageMove(int direction, bool keepAnchor);
-    void SelectWordAt(std::size_t pos);
-    void DragTo(QPoint point);
-
-    // Editing.
-    void Replace(std::size_t pos, std::size_t len, std::string_view with, Edit::Kind kind);
-    void ApplyEdit(std::size_t pos, std::size_t removeLen, std::string_view insert);
-    void ClearUndo();
-    void SetPrimarySelection();
+    int RowsPerPage() const;
     bool HandleKey(QKeyEvent* e);
+    void RunKey(const KeyAction& action, const QString& typed);
+    // A move of the view alone (wheel, scroll bar, drag-scroll): bar, repaint, input method.
+    void FollowViewMove();
+    // Layout style and view height from the widget; the cache decides what that invalidates.
+    void SyncGeometry();
+    int TextWidth() const;
+    void SetPrimarySelection();
+    void CommitPreedit();
+    void TellInputMethod();
     void RestartBlink();
     void UpdateCaretArea();
 
-    // Assistive technology: what changed, in UTF-16 units.
-    void NotifyCaretMoved();
-    void NotifyTextReplaced(std::size_t at, std::size_t removedUnits, std::size_t insertedUnits);
-
-    TextBuffer text_;
-    std::size_t caret_ = 0, anchor_ = 0;
-    qreal preferredX_ = -1;
-    bool readOnly_ = false;
-
-    std::unordered_map<std::size_t, Segment> layouts_;
-    int layoutWidth_ = -1;
-    std::size_t topSegment_ = 0;
-    qreal topOffset_ = 0;
-    bool settingScrollBar_ = false;
-    int actionValue_ = -1;
+    EditModel model_;
+    LayoutCache layouts_{model_.Text()};
+    ViewPosition view_{layouts_, model_.Text()};
+    ScrollBarLink scrollBar_;
+    MouseGesture mouse_;
+    qreal preferredX_ = -1; // the column Up, Down and the page keys keep
     int wheelRemainder_ = 0;
-    std::size_t lastPageTop_ = 0; // where the view's top stands when the end is in view
-    std::size_t scrollScale_ = 1;
-
-    std::vector<Edit> undo_;
-    std::size_t undoDone_ = 0;
-    bool mergeable_ = false;
-
     QString preedit_;
     int preeditCursor_ = 0;
-
     QBasicTimer blinkTimer_;
     bool caretShown_ = false;
-    QBasicTimer dragScrollTimer_;
-    QPoint lastDragPoint_;
-    bool dragging_ = false;
-    bool wordSelecting_ = false;
-    std::size_t wordAnchorStart_ = 0, wordAnchorEnd_ = 0;
 };
 
 // Makes assistive technology see every TTextBox as an editable text; called by the box itself.
@@ -238,12 +174,8 @@ void InstallTextBoxAccessibility();
 // Whether assistive technology listens for the boxes' events.
 bool AssistiveTechnologyListening();
 
-// Folds CR LF, LF and CR into single '\n' bytes, in one pass.
-std::string FoldLineBreaks(std::string_view text);
 // Bytes [start, end) of a text with every '\n' as CR LF, in one pass; the clipboard's form.
 QByteArray CrLfBytes(const TextBuffer& text, std::size_t start, std::size_t end);
 QByteArray CrLfBytes(std::string_view text);
-// Copies `text` to `out` with every '\n' as CR LF; returns the end of what it wrote.
-char* AppendCrLf(std::string_view text, char* out);
 
 } // namespace quillorn

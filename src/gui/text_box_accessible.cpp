@@ -2,6 +2,7 @@
 // any range of characters without converting the whole text. Offsets are UTF-16 units over the
 // whole text, as Qt's own text widgets count them.
 
+#include "core/utf8.h"
 #include "gui/text_box.h"
 
 #include <QAccessible>
@@ -92,7 +93,7 @@ public:
         // point when the point is in the character's right half.
         std::size_t pos = box->PositionAt(local);
         if (pos > 0) {
-            const std::size_t before = CharacterBefore(pos);
+            const std::size_t before = utf8::PreviousCharacter(box->Buffer(), pos);
             if (box->PositionRect(before).contains(local))
                 pos = before;
         }
@@ -151,14 +152,6 @@ private:
         return static_cast<int>(std::min<std::size_t>(units, 0x7fffffff));
     }
     int Units(std::size_t pos) const { return Clip(Box()->Buffer().Utf16Offset(pos)); }
-    // The start of the character that ends at byte `pos` > 0.
-    std::size_t CharacterBefore(std::size_t pos) const {
-        const TextBuffer& text = Box()->Buffer();
-        do
-            --pos;
-        while (pos > 0 && (static_cast<unsigned char>(text.At(pos)) & 0xC0) == 0x80);
-        return pos;
-    }
     std::size_t Bytes(int units) const {
         return Box()->Buffer().ByteOffset(static_cast<std::size_t>(std::max(0, units)));
     }
@@ -280,45 +273,6 @@ void InstallTextBoxAccessibility() {
 
 bool AssistiveTechnologyListening() {
     return ActivationWatch::Instance().Active();
-}
-
-void TTextBox::NotifyCaretMoved() {
-    if (!AssistiveTechnologyListening())
-        return;
-    const int caret = static_cast<int>(text_.Utf16Offset(caret_));
-    if (HasSelection()) {
-        QAccessibleTextSelectionEvent event(this,
-                                            static_cast<int>(text_.Utf16Offset(SelectionStart())),
-                                            static_cast<int>(text_.Utf16Offset(SelectionEnd())));
-        event.setCursorPosition(caret);
-        QAccessible::updateAccessibility(&event);
-    } else {
-        QAccessibleTextCursorEvent event(this, caret);
-        QAccessible::updateAccessibility(&event);
-    }
-}
-
-void TTextBox::NotifyTextReplaced(std::size_t at, std::size_t removedUnits,
-                                  std::size_t insertedUnits) {
-    if (!AssistiveTechnologyListening() || (removedUnits == 0 && insertedUnits == 0))
-        return;
-    // The removed text is gone by now: like Qt's own boxes, report its length in blanks.
-    const std::size_t start = text_.ByteOffset(at);
-    const std::size_t end = text_.ByteOffset(at + insertedUnits);
-    const std::string bytes = text_.Text(start, end - start);
-    const QString inserted = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    const QString removed(static_cast<qsizetype>(removedUnits), QLatin1Char(' '));
-    const int position = static_cast<int>(at);
-    if (removedUnits == 0) {
-        QAccessibleTextInsertEvent event(this, position, inserted);
-        QAccessible::updateAccessibility(&event);
-    } else if (insertedUnits == 0) {
-        QAccessibleTextRemoveEvent event(this, position, removed);
-        QAccessible::updateAccessibility(&event);
-    } else {
-        QAccessibleTextUpdateEvent event(this, position, removed, inserted);
-        QAccessible::updateAccessibility(&event);
-    }
 }
 
 } // namespace quillorn

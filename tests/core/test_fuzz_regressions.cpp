@@ -2,6 +2,8 @@
 // file holds a fuzzer's raw input; the folder name says which target it was fed to.
 
 #include "decode_reference.h"
+#include "edit_model_reference.h"
+#include "line_slices_reference.h"
 #include "test_filter_model.h"
 #include "text_buffer_model.h"
 
@@ -22,10 +24,9 @@ TEST(FuzzRegressions, Replay) {
         std::string (*compare)(std::string_view);
     };
     const Target targets[] = {
-        {"parse_frequency", model::CompareParse},
-        {"simplify_lines", model::CompareSimplify},
-        {"text_buffer", model::RunOperations},
-        {"decode_source_text", reference::CompareDecode},
+        {"parse_frequency", model::CompareParse}, {"simplify_lines", model::CompareSimplify},
+        {"text_buffer", model::RunOperations},    {"decode_source_text", reference::CompareDecode},
+        {"edit_model", reference::RunEdits},      {"line_slices", reference::CheckSlices},
     };
     const std::filesystem::path root =
         std::filesystem::path(__FILE__).parent_path() / "regressions";

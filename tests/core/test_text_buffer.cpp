@@ -32,23 +32,23 @@ std::size_t ChunkCount(const TextBuffer& buffer) {
     return n;
 }
 
-struct RowsCase {
+struct LinesCase {
     const char* name;
     std::string text;
-    std::vector<std::string> rows; // BreakCount() + 1 of them
-    std::size_t count;             // lines as the commands see them
+    std::vector<std::string> lines; // BreakCount() + 1 of them
+    std::size_t count;              // lines as the commands see them
 };
 
-class TextBufferRows : public testing::TestWithParam<RowsCase> {};
+class TextBufferLines : public testing::TestWithParam<LinesCase> {};
 
-TEST_P(TextBufferRows, RowsAndCommandLinesDifferOnlyInTheTrailingEmptyRow) {
-    const RowsCase& c = GetParam();
+TEST_P(TextBufferLines, LinesAndCommandLinesDifferOnlyInTheTrailingEmptyLine) {
+    const LinesCase& c = GetParam();
     const TextBuffer buffer(c.text);
-    EXPECT_EQ(buffer.BreakCount() + 1, c.rows.size());
-    EXPECT_EQ(LinesOf(buffer, c.rows.size()), c.rows);
+    EXPECT_EQ(buffer.BreakCount() + 1, c.lines.size());
+    EXPECT_EQ(LinesOf(buffer, c.lines.size()), c.lines);
     EXPECT_EQ(buffer.Count(), c.count);
-    EXPECT_EQ(buffer.Line(c.rows.size()), "") << "past the end reads as empty";
-    EXPECT_EQ(buffer.Line(c.rows.size() + 5), "");
+    EXPECT_EQ(buffer.Line(c.lines.size()), "") << "past the end reads as empty";
+    EXPECT_EQ(buffer.Line(c.lines.size() + 5), "");
     EXPECT_EQ(buffer.LineStart(0), 0u);
     EXPECT_EQ(buffer.LineEnd(buffer.BreakCount()), c.text.size());
     EXPECT_EQ(buffer.LineOf(c.text.size()), buffer.BreakCount());
@@ -56,14 +56,14 @@ TEST_P(TextBufferRows, RowsAndCommandLinesDifferOnlyInTheTrailingEmptyRow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Texts, TextBufferRows,
-    testing::Values(RowsCase{"Empty", "", {""}, 0}, RowsCase{"OneLetter", "a", {"a"}, 1},
-                    RowsCase{"LetterBreak", "a\n", {"a", ""}, 1},
-                    RowsCase{"LetterTwoBreaks", "a\n\n", {"a", "", ""}, 2},
-                    RowsCase{"BreakOnly", "\n", {"", ""}, 1},
-                    RowsCase{"TwoLines", "ab\ncd", {"ab", "cd"}, 2},
-                    RowsCase{"CarriageReturnIsNoBreak", "a\rb\n", {"a\rb", ""}, 1}),
-    [](const testing::TestParamInfo<RowsCase>& info) { return std::string(info.param.name); });
+    Texts, TextBufferLines,
+    testing::Values(LinesCase{"Empty", "", {""}, 0}, LinesCase{"OneLetter", "a", {"a"}, 1},
+                    LinesCase{"LetterBreak", "a\n", {"a", ""}, 1},
+                    LinesCase{"LetterTwoBreaks", "a\n\n", {"a", "", ""}, 2},
+                    LinesCase{"BreakOnly", "\n", {"", ""}, 1},
+                    LinesCase{"TwoLines", "ab\ncd", {"ab", "cd"}, 2},
+                    LinesCase{"CarriageReturnIsNoBreak", "a\rb\n", {"a\rb", ""}, 1}),
+    [](const testing::TestParamInfo<LinesCase>& info) { return std::string(info.param.name); });
 
 struct Edit {
     bool insert;
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"InsertAtEnd", "ab\ncd", {Ins(5, "\n")}, "ab\ncd\n"},
         EditCase{"InsertIntoEmpty", "", {Ins(0, "a\nb")}, "a\nb"},
         EditCase{"EraseAtStart", "ab\ncd", {Del(0, 1)}, "b\ncd"},
-        EditCase{"EraseTheBreakJoinsRows", "ab\ncd", {Del(2, 1)}, "abcd"},
+        EditCase{"EraseTheBreakJoinsLines", "ab\ncd", {Del(2, 1)}, "abcd"},
         EditCase{"EraseAcrossBreaks", "a\nb\nc\nd", {Del(1, 4)}, "a\nd"},
         EditCase{"EraseAtEnd", "ab\ncd\n", {Del(5, 1)}, "ab\ncd"},
         EditCase{"EraseIsClippedToTheText", "ab\ncd", {Del(3, 100), Del(9, 2)}, "ab\n"},

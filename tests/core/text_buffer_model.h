@@ -42,20 +42,20 @@ struct PlainText {
         }
         return Breaks() + (text.back() == '\n' ? 0 : 1);
     }
-    std::size_t RowStart(std::size_t j) const {
-        std::size_t row = 0;
-        for (std::size_t i = 0; i < text.size() && row < j; ++i) {
+    std::size_t LineStart(std::size_t j) const {
+        std::size_t line = 0;
+        for (std::size_t i = 0; i < text.size() && line < j; ++i) {
             if (text[i] == '\n') {
-                ++row;
-                if (row == j) {
+                ++line;
+                if (line == j) {
                     return i + 1;
                 }
             }
         }
         return j == 0 ? 0 : text.size();
     }
-    std::size_t RowEnd(std::size_t j) const {
-        for (std::size_t i = RowStart(j); i < text.size(); ++i) {
+    std::size_t LineEnd(std::size_t j) const {
+        for (std::size_t i = LineStart(j); i < text.size(); ++i) {
             if (text[i] == '\n') {
                 return i;
             }
@@ -66,15 +66,15 @@ struct PlainText {
         if (j > Breaks()) {
             return {};
         }
-        const std::size_t start = RowStart(j);
-        return text.substr(start, RowEnd(j) - start);
+        const std::size_t start = LineStart(j);
+        return text.substr(start, LineEnd(j) - start);
     }
     std::size_t LineOf(std::size_t pos) const {
-        std::size_t row = 0;
+        std::size_t line = 0;
         for (std::size_t i = 0; i < pos; ++i) {
-            row += text[i] == '\n' ? 1 : 0;
+            line += text[i] == '\n' ? 1 : 0;
         }
-        return row;
+        return line;
     }
     std::size_t Utf16Offset(std::size_t pos) const {
         std::size_t units = 0;
@@ -114,18 +114,18 @@ inline std::string Compare(const TextBuffer& buffer, const PlainText& plain) {
         out << "Text differs";
         return out.str();
     }
-    // rowStarts[j]: where row j starts; unitsBefore[pos]: UTF-16 units in [0, pos).
-    std::vector<std::size_t> rowStarts{0};
+    // lineStarts[j]: where line j starts; unitsBefore[pos]: UTF-16 units in [0, pos).
+    std::vector<std::size_t> lineStarts{0};
     std::vector<std::size_t> unitsBefore{0};
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\n') {
-            rowStarts.push_back(i + 1);
+            lineStarts.push_back(i + 1);
         }
         unitsBefore.push_back(unitsBefore.back() + Utf16Weight(text[i]));
     }
-    const std::size_t breaks = rowStarts.size() - 1;
-    const auto rowEnd = [&](std::size_t j) {
-        return j < breaks ? rowStarts[j + 1] - 1 : text.size();
+    const std::size_t breaks = lineStarts.size() - 1;
+    const auto lineEnd = [&](std::size_t j) {
+        return j < breaks ? lineStarts[j + 1] - 1 : text.size();
     };
     if (buffer.BreakCount() != breaks) {
         out << "BreakCount " << buffer.BreakCount() << " expected " << breaks;
@@ -138,26 +138,26 @@ inline std::string Compare(const TextBuffer& buffer, const PlainText& plain) {
     }
     for (std::size_t j = 0; j <= breaks + 1; ++j) {
         const std::string expected =
-            j <= breaks ? text.substr(rowStarts[j], rowEnd(j) - rowStarts[j]) : std::string();
+            j <= breaks ? text.substr(lineStarts[j], lineEnd(j) - lineStarts[j]) : std::string();
         if (buffer.Line(j) != expected) {
             out << "Line(" << j << ") '" << buffer.Line(j) << "' expected '" << expected << "'";
             return out.str();
         }
         if (j <= breaks &&
-            (buffer.LineStart(j) != rowStarts[j] || buffer.LineEnd(j) != rowEnd(j))) {
-            out << "row " << j << " spans " << buffer.LineStart(j) << ".." << buffer.LineEnd(j)
-                << " expected " << rowStarts[j] << ".." << rowEnd(j);
+            (buffer.LineStart(j) != lineStarts[j] || buffer.LineEnd(j) != lineEnd(j))) {
+            out << "line " << j << " spans " << buffer.LineStart(j) << ".." << buffer.LineEnd(j)
+                << " expected " << lineStarts[j] << ".." << lineEnd(j);
             return out.str();
         }
     }
-    std::size_t row = 0;
+    std::size_t line = 0;
     for (std::size_t pos = 0; pos <= text.size(); ++pos) {
         if (pos < text.size() && buffer.At(pos) != text[pos]) {
             out << "At(" << pos << ") differs";
             return out.str();
         }
-        if (buffer.LineOf(pos) != row) {
-            out << "LineOf(" << pos << ") " << buffer.LineOf(pos) << " expected " << row;
+        if (buffer.LineOf(pos) != line) {
+            out << "LineOf(" << pos << ") " << buffer.LineOf(pos) << " expected " << line;
             return out.str();
         }
         if (buffer.Utf16Offset(pos) != unitsBefore[pos]) {
@@ -165,7 +165,7 @@ inline std::string Compare(const TextBuffer& buffer, const PlainText& plain) {
                 << unitsBefore[pos];
             return out.str();
         }
-        row += pos < text.size() && text[pos] == '\n' ? 1 : 0;
+        line += pos < text.size() && text[pos] == '\n' ? 1 : 0;
     }
     const std::size_t units = unitsBefore.back();
     if (buffer.Utf16Size() != units) {
@@ -256,13 +256,13 @@ inline std::string RunOperations(std::string_view data) {
             plain.Erase(pos, len);
             what = "Erase " + std::to_string(len) + " at " + std::to_string(pos);
         } else if (op == 6) {
-            // A row read back into the text: the bytes may lie in the buffer's own storage.
+            // A line read back into the text: the bytes may lie in the buffer's own storage.
             const std::size_t j = next() % (buffer.BreakCount() + 2);
             const std::size_t pos = position(plain.text.size());
-            const std::string row = plain.Line(j);
+            const std::string line = plain.Line(j);
             buffer.Insert(pos, buffer.Line(j));
-            plain.Insert(pos, row);
-            what = "Insert row " + std::to_string(j) + " at " + std::to_string(pos);
+            plain.Insert(pos, line);
+            what = "Insert line " + std::to_string(j) + " at " + std::to_string(pos);
         } else {
             // Copies and chunks of a range.
             const std::size_t pos = position(plain.text.size());

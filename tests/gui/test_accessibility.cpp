@@ -579,6 +579,28 @@ TEST_F(AccessibilityTextBox, ASelectionThatLeavesTheCaretInPlaceIsReported) {
     EXPECT_EQ(recorder.Take(), std::vector<std::string>{"select 0..6 cursor 6"});
 }
 
+TEST_F(AccessibilityTextBox, ADoubleClickAnywhereInAWordReportsItsSelectionOnce) {
+    // "beta" is bytes 5..9 and units 3..7: the pair before it is two units.
+    const std::string sample = Clef + " beta gamma";
+    const struct {
+        const char* where;
+        std::size_t at;
+    } places[] = {{"start", 5}, {"middle", 7}, {"end", 9}};
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.where);
+        Show(sample);
+        box->setFocus();
+        box->SetSelection(place.at, place.at);
+        const QRect r = box->PositionRect(place.at);
+        testing::AccessibilityEventLog recorder(box);
+        QTest::mouseDClick(box->viewport(), Qt::LeftButton, {},
+                           QPoint(r.left() + 1, r.center().y()));
+        EXPECT_EQ(box->SelectionStart(), 5u);
+        EXPECT_EQ(box->SelectionEnd(), 9u);
+        EXPECT_EQ(recorder.Take(), std::vector<std::string>{"select 3..7 cursor 7"});
+    }
+}
+
 // ---- geometry ------------------------------------------------------------------------------
 
 TEST_F(AccessibilityTextBox, CharacterRectanglesAndOffsetsAtPointsAgree) {

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStyleHints>
 #include <QTest>
 
@@ -400,6 +401,24 @@ TEST_F(TextBox, MousePlacesSelectsAndExtends) {
     EXPECT_EQ(box.CaretPosition(), box.Buffer().Size());
 }
 
+TEST_F(TextBox, ADoubleClickAnywhereInAWordAnnouncesTheNewSelectionOnce) {
+    const struct {
+        const char* where;
+        std::size_t at;
+    } places[] = {{"start", 6}, {"middle", 8}, {"end", 10}};
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.where);
+        Set("alpha beta gamma", place.at, place.at);
+        const QRect r = box.PositionRect(place.at);
+        QSignalSpy selectionChanged(&box, &TTextBox::selectionChanged);
+        QTest::mouseDClick(box.viewport(), Qt::LeftButton, {},
+                           QPoint(r.left() + 1, r.center().y()));
+        EXPECT_EQ(box.AnchorPosition(), 6u);
+        EXPECT_EQ(box.CaretPosition(), 10u);
+        EXPECT_EQ(selectionChanged.count(), 1);
+    }
+}
+
 TEST_F(TextBox, DragBelowTheBoxScrollsAndSelects) {
     Set(Lines(500), 0, 0);
     QWidget* view = box.viewport();
@@ -408,49 +427,49 @@ TEST_F(TextBox, DragBelowTheBoxScrollsAndSelects) {
     QMouseEvent move(QEvent::MouseMove, below, view->mapToGlobal(below), Qt::NoButton,
                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view, &move);
-    const std::size_t first = box.FirstVisiblePosition();
+    const std::size_t first = box.View().FirstVisiblePosition();
     QTest::qWait(400);
     QTest::mouseRelease(view, Qt::LeftButton, {}, below);
-    EXPECT_GT(box.FirstVisiblePosition(), first); // the drag timer scrolled on
+    EXPECT_GT(box.View().FirstVisiblePosition(), first); // the drag timer scrolled on
     EXPECT_EQ(box.AnchorPosition(), 0u);
     EXPECT_GT(box.CaretPosition(), first);
 }
 
 TEST_F(TextBox, WheelScrollsByRows) {
     Set(Lines(300), 0, 0);
-    EXPECT_EQ(box.FirstVisiblePosition(), 0u);
+    EXPECT_EQ(box.View().FirstVisiblePosition(), 0u);
     QWheelEvent down(QPointF(20, 20), box.viewport()->mapToGlobal(QPointF(20, 20)), QPoint(),
                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(box.viewport(), &down);
     // One notch is the platform's number of rows, each a line here.
     const std::size_t rows = static_cast<std::size_t>(QApplication::wheelScrollLines());
-    EXPECT_EQ(box.FirstVisiblePosition(), box.Buffer().LineStart(rows));
+    EXPECT_EQ(box.View().FirstVisiblePosition(), box.Buffer().LineStart(rows));
     EXPECT_EQ(box.CaretPosition(), 0u); // the caret stays
     QWheelEvent up(QPointF(20, 20), box.viewport()->mapToGlobal(QPointF(20, 20)), QPoint(),
                    QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(box.viewport(), &up);
-    EXPECT_EQ(box.FirstVisiblePosition(), 0u);
+    EXPECT_EQ(box.View().FirstVisiblePosition(), 0u);
 
     // Over the scroll bar the wheel scrolls rows too, though the bar counts bytes.
     QScrollBar* bar = box.verticalScrollBar();
     QWheelEvent overBar(QPointF(2, 20), bar->mapToGlobal(QPointF(2, 20)), QPoint(), QPoint(0, -120),
                         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(bar, &overBar);
-    EXPECT_EQ(box.FirstVisiblePosition(), box.Buffer().LineStart(rows));
+    EXPECT_EQ(box.View().FirstVisiblePosition(), box.Buffer().LineStart(rows));
 
     // The bar's arrows step one row, its track a page.
     bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    EXPECT_EQ(box.FirstVisiblePosition(), box.Buffer().LineStart(rows + 1));
+    EXPECT_EQ(box.View().FirstVisiblePosition(), box.Buffer().LineStart(rows + 1));
     bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
     bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
-    EXPECT_EQ(box.FirstVisiblePosition(), box.Buffer().LineStart(rows - 1));
-    const std::size_t before = box.Buffer().LineOf(box.FirstVisiblePosition());
+    EXPECT_EQ(box.View().FirstVisiblePosition(), box.Buffer().LineStart(rows - 1));
+    const std::size_t before = box.Buffer().LineOf(box.View().FirstVisiblePosition());
     bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    const std::size_t after = box.Buffer().LineOf(box.FirstVisiblePosition());
+    const std::size_t after = box.Buffer().LineOf(box.View().FirstVisiblePosition());
     EXPECT_GT(after, before + 5);
     EXPECT_LT(after, before + 30);
     // The bar's thumb follows where the rows took the view.
-    EXPECT_EQ(bar->value(), static_cast<int>(box.FirstVisiblePosition()));
+    EXPECT_EQ(bar->value(), static_cast<int>(box.View().FirstVisiblePosition()));
 }
 
 TEST_F(TextBox, SelectingSetsThePrimarySelectionAndMiddleClickPastesIt) {
@@ -497,20 +516,20 @@ TEST_F(TextBox, DraggingTheBarToTheBottomShowsTheLastLine) {
         QScrollBar* bar = box.verticalScrollBar();
         bar->setSliderDown(true);
         bar->setSliderPosition(bar->maximum() / 2);
-        const std::size_t middle = box.FirstVisiblePosition();
+        const std::size_t middle = box.View().FirstVisiblePosition();
         EXPECT_GT(middle, text.size() / 2 - 4000);
         EXPECT_LT(middle, text.size() / 2 + 4000);
         bar->setSliderPosition(bar->maximum());
         bar->setSliderDown(false);
-        EXPECT_TRUE(box.LastRowVisible());
-        const std::size_t firstShown = box.FirstVisiblePosition();
+        EXPECT_TRUE(box.View().LastRowVisible());
+        const std::size_t firstShown = box.View().FirstVisiblePosition();
         EXPECT_GT(firstShown, text.size() - 2000);
         // The view stays put until asked to move: painting and resizing lay out more text.
         box.viewport()->repaint();
-        EXPECT_EQ(box.FirstVisiblePosition(), firstShown);
+        EXPECT_EQ(box.View().FirstVisiblePosition(), firstShown);
 
         bar->setValue(0);
-        EXPECT_EQ(box.FirstVisiblePosition(), 0u);
+        EXPECT_EQ(box.View().FirstVisiblePosition(), 0u);
     }
 }
 
@@ -534,14 +553,14 @@ TEST_F(TextBox, PageKeysCrossTheWholeText) {
             ++presses;
         }
         EXPECT_EQ(box.CaretPosition(), end);
-        EXPECT_TRUE(box.LastRowVisible());
+        EXPECT_TRUE(box.View().LastRowVisible());
         presses = 0;
         while (box.CaretPosition() != 0 && presses < 2000) {
             Press(QKeySequence::MoveToPreviousPage);
             ++presses;
         }
         EXPECT_EQ(box.CaretPosition(), 0u);
-        EXPECT_EQ(box.FirstVisiblePosition(), 0u);
+        EXPECT_EQ(box.View().FirstVisiblePosition(), 0u);
     }
 }
 
@@ -556,10 +575,10 @@ TEST_F(TextBox, PageKeysMoveTheViewAndKeepTheCaretsPlaceOnScreen) {
     EXPECT_NEAR(box.CaretRect().top(), before.top(), 4);
     const std::size_t moved = box.Buffer().LineOf(box.CaretPosition()) - line;
     EXPECT_GT(moved, 5u); // a page of rows, whatever the font
-    EXPECT_EQ(box.FirstVisiblePosition(), box.Buffer().LineStart(moved));
+    EXPECT_EQ(box.View().FirstVisiblePosition(), box.Buffer().LineStart(moved));
     Press(QKeySequence::MoveToPreviousPage);
     EXPECT_EQ(box.CaretRect().top(), before.top());
-    EXPECT_EQ(box.FirstVisiblePosition(), 0u);
+    EXPECT_EQ(box.View().FirstVisiblePosition(), 0u);
     EXPECT_EQ(box.Buffer().LineOf(box.CaretPosition()), line);
 }
 
@@ -573,20 +592,20 @@ TEST_F(TextBox, ACaretFarAwayComesIntoViewAtTheEdgeItCameFrom) {
     EXPECT_LE(below.bottom(), box.viewport()->height());
     // Far above: the caret's row becomes the first one in view.
     box.SetSelection(text.LineStart(1000), text.LineStart(1000));
-    EXPECT_EQ(box.FirstVisiblePosition(), text.LineStart(1000));
+    EXPECT_EQ(box.View().FirstVisiblePosition(), text.LineStart(1000));
     EXPECT_LT(box.CaretRect().top(), 2);
 }
 
 TEST_F(TextBox, CaretKeysKeepTheCaretInView) {
     Set(Lines(1000), 0, 0);
     Press(QKeySequence::MoveToEndOfDocument);
-    EXPECT_TRUE(box.LastRowVisible());
+    EXPECT_TRUE(box.View().LastRowVisible());
     EXPECT_TRUE(box.viewport()->rect().contains(box.CaretRect().center()));
     for (int i = 0; i < 40; ++i)
         Press(QKeySequence::MoveToPreviousLine);
     EXPECT_TRUE(box.viewport()->rect().contains(box.CaretRect().center()));
     Press(QKeySequence::MoveToStartOfDocument);
-    EXPECT_EQ(box.FirstVisiblePosition(), 0u);
+    EXPECT_EQ(box.View().FirstVisiblePosition(), 0u);
 }
 
 TEST_F(TextBox, VeryLongLineIsLaidOutOnlyAroundTheView) {
@@ -595,12 +614,17 @@ TEST_F(TextBox, VeryLongLineIsLaidOutOnlyAroundTheView) {
     Set("h0\nh1\n" + line + "\n", 0, 0);
     box.viewport()->repaint();
     Press(QKeySequence::MoveToEndOfDocument);
-    EXPECT_TRUE(box.LastRowVisible());
+    EXPECT_TRUE(box.View().LastRowVisible());
     Press(QKeySequence::MoveToPreviousChar); // end of the long line
     QTest::keyClicks(&box, "x");
     EXPECT_EQ(box.Buffer().Line(2).size(), line.size() + 1);
     EXPECT_EQ(box.Buffer().Line(2).back(), 'x');
     EXPECT_GT(box.RowsOfLine(0), 0);
+    // Slices cut from the long line, moved and laid out again around the edit, are all still right.
+    Press(QKeySequence::MoveToStartOfDocument);
+    QTest::keyClicks(&box, "y");
+    box.viewport()->repaint();
+    EXPECT_EQ(box.Layouts().SelfCheck(), "");
 }
 
 TEST_F(TextBox, EditsKeepTheLayoutOfEveryLineRight) {
@@ -616,7 +640,8 @@ TEST_F(TextBox, EditsKeepTheLayoutOfEveryLineRight) {
         SCOPED_TRACE(step);
         box.viewport()->repaint();
         EXPECT_EQ(Text(), text);
-        const std::size_t first = box.FirstVisiblePosition();
+        EXPECT_EQ(box.Layouts().SelfCheck(), "");
+        const std::size_t first = box.View().FirstVisiblePosition();
         const std::size_t last = std::min(text.size(), first + 400);
         for (std::size_t p = first; p < last; p += 3) {
             if (text[p] == '\n')
@@ -670,6 +695,44 @@ TEST_F(TextBox, InputMethodPreeditShowsAndCommitInserts) {
     replace.setCommitString(QStringLiteral("E"), -1, 1);
     QApplication::sendEvent(&box, &replace);
     EXPECT_EQ(Text(), "aEb");
+}
+
+TEST_F(TextBox, AMousePressEndsThePreeditAndTheCaretIsDrawnWhereItIs) {
+    Set("alpha beta\nsecond line", 2, 2);
+    QInputMethodEvent preedit(QStringLiteral("xyz"), {});
+    QApplication::sendEvent(&box, &preedit);
+    EXPECT_NE(box.CaretRect(), box.PositionRect(2, false)); // drawn after the pre-edit text
+
+    const QRect target = box.PositionRect(14);
+    QTest::mouseClick(box.viewport(), Qt::LeftButton, {},
+                      QPoint(target.left() + 1, target.center().y()));
+    EXPECT_EQ(box.CaretPosition(), 14u);
+    EXPECT_EQ(Text(), "alpha beta\nsecond line"); // no input method here to commit anything
+    EXPECT_EQ(box.CaretRect().topLeft(), box.PositionRect(14, false).topLeft());
+    EXPECT_EQ(box.inputMethodQuery(Qt::ImSurroundingText).toString(), "second line");
+
+    // What shows is what the same text and caret show without any pre-edit.
+    const QImage after = box.viewport()->grab().toImage();
+    box.SetTextUtf8("alpha beta\nsecond line");
+    box.SetSelection(14, 14);
+    EXPECT_EQ(after, box.viewport()->grab().toImage());
+}
+
+TEST_F(TextBox, AnInputMethodUpdateLaysOutOnlyTheCaretsSlice) {
+    Set(Lines(40), 30, 30);
+    box.viewport()->repaint();
+    const LayoutCache& layouts = box.Layouts();
+    std::size_t before = layouts.LayoutsMade();
+    for (const char* preedit : {"x", "xy", ""}) {
+        SCOPED_TRACE(preedit);
+        QInputMethodEvent update(QString::fromLatin1(preedit), {});
+        QApplication::sendEvent(&box, &update);
+        box.viewport()->repaint();
+        EXPECT_EQ(layouts.LayoutsMade() - before, 1u);
+        EXPECT_EQ(layouts.SelfCheck(), "");
+        before = layouts.LayoutsMade();
+    }
+    EXPECT_EQ(Text(), Lines(40));
 }
 
 TEST_F(TextBox, EveryCharacterStaysInsideItsLine) {

@@ -1,0 +1,106 @@
+#pragma once
+// Stepping through UTF-8 by characters and counting it in UTF-16 units, the one place that knows
+// how UTF-8 bytes are laid out.
+//
+// The text the boxes hold is valid UTF-8 (decoding turns ill-formed bytes into '?', and typed text
+// comes from Qt). On other bytes every function still stays inside the text and takes a bounded
+// number of steps; it only no longer promises to land on what a decoder would call a character.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace quillorn::utf8 {
+
+// A byte of the form 10xxxxxx, which continues a character begun before it.
+constexpr bool IsContinuation(char c) noexcept {
+    return (static_cast<unsigned char>(c) & 0xC0u) == 0x80u;
+}
+
+// UTF-16 units one byte adds when a text is counted byte by byte: none for a continuation byte,
+// two for the lead byte of a four-byte sequence (0xF0 and above), one for any other. On valid
+// UTF-8 the sum is exactly the UTF-16 length.
+constexpr std::size_t Utf16Weight(char c) noexcept {
+    const auto u = static_cast<unsigned char>(c);
+    return static_cast<std::size_t>((u & 0xC0u) != 0x80u) + static_cast<std::size_t>(u >= 0xF0u);
+}
+
+// UTF-16 units of a run of bytes. One flat loop over small blocks, so that the compiler
+// vectorises it.
+inline std::size_t Utf16Length(const char* p, std::size_t n) noexcept {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    std::size_t total = 0;
+    while (n > 0) {
+        const std::size_t block = std::min<std::size_t>(n, 4096);
+        std::uint32_t sum = 0;
+        for (std::size_t i = 0; i < block; ++i) {
+            sum += static_cast<std::uint32_t>((u[i] & 0xC0u) != 0x80u) +
+                   static_cast<std::uint32_t>(u[i] >= 0xF0u);
+        }
+        total += sum;
+        u += block;
+        n -= block;
+    }
+    return total;
+}
+inline std::size_t Utf16Length(std::string_view bytes) noexcept {
+    return Utf16Length(bytes.data(), bytes.size());
+}
+
+// The offset in `bytes` reached after `units` UTF-16 units, taken a whole character at a time:
+// the first character start at which the count is at least `units`, or bytes.size().
+constexpr std::size_t OffsetOfUtf16(std::string_view bytes, std::size_t units) noexcept {
+    std::size_t count = 0;
+    std::size_t i = 0;
+    const std::size_t n = bytes.size();
+    while (i < n && count < units) {
+        count += static_cast<unsigned char>(bytes[i]) >= 0xF0u ? 2 : 1;
+        ++i;
+        for (int k = 0; k < 3 && i < n && IsContinuation(bytes[i]); ++k)
+            ++i;
+    }
+    return i;
+}
+
+// Bytes of a string seen the way the stepping functions below see a text.
+struct Bytes {
+    std::string_view bytes;
+    std::size_t Size() const noexcept { return bytes.size(); }
+    char At(std::size_t pos) const noexcept { return bytes[pos]; }
+};
+
+// The functions below read any `Text` with Size() and At(pos) for pos < Size(): a TextBuffer, or
+// Bytes over a string. Each takes at most three steps, so none ever walks the text.
+
+// `pos` clipped to the text and moved back to the start of the character it falls in: over at
+// most three continuation bytes, and never below `low` (a line's start, say).
+template <typename Text>
+constexpr std::size_t CharacterStart(const Text& text, std::size_t pos, std::size_t low = 0) {
+    const std::size_t size = text.Size();
+    pos = std::min(pos, size);
+    for (int i = 0; i < 3 && pos > low && pos < size && IsContinuation(text.At(pos)); ++i)
+        --pos;
+    return pos;
+}
+
+// The start of the character that ends at `pos` (0 at the start): where one Backspace goes, one
+// character back rather than one cluster.
+template <typename Text>
+constexpr std::size_t PreviousCharacter(const Text& text, std::size_t pos) {
+    pos = std::min(pos, text.Size());
+    return pos == 0 ? 0 : CharacterStart(text, pos - 1);
+}
+
+// The start of the character after the one at `pos` (Size() at the end).
+template <typename Text> constexpr std::size_t NextCharacter(const Text& text, std::size_t pos) {
+    const std::size_t size = text.Size();
+    if (pos >= size)
+        return size;
+    ++pos;
+    for (int i = 0; i < 3 && pos < size && IsContinuation(text.At(pos)); ++i)
+        ++pos;
+    return pos;
+}
+
+} // namespace quillorn::utf8
