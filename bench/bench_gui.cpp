@@ -11,6 +11,7 @@
 //   bench_gui --edit FILE            typing, deleting and scrolling in the file's text
 //   bench_gui --memory FILE          peak resident memory after opening and simplifying FILE
 //   bench_gui --memory-empty         peak resident memory of the window alone, shown
+//   ... --accessible                 any of the above with assistive technology listening
 //
 // Every child prints "name value" lines; the driver reads them back. Every timed step ends with
 // the boxes painted synchronously, as the user would see them.
@@ -25,6 +26,7 @@
 #include "sweep.h"
 #include "u_frmMain.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
@@ -147,10 +149,16 @@ void Print(const char* name, double value) {
     std::exit(3);
 }
 
+// Whether assistive technology listens, as a screen reader does when it runs.
+bool accessible = false;
+
 // The window as the program shows it, empty and painted once.
 struct Window {
     TfrmMain form;
     Window() {
+        // Switched on once the boxes watch for it, as when a screen reader starts.
+        if (accessible)
+            QAccessible::setActive(true);
         form.show();
         QCoreApplication::processEvents();
         form.repaint();
@@ -525,6 +533,22 @@ double MawkSeconds(const QString& path, const QString& output) {
     return Median(times);
 }
 
+// `cat FILE > /dev/null`: the median of five runs including the process start, negative when cat
+// did not run.
+double CatSeconds(const QString& path) {
+    std::vector<double> times;
+    for (int r = 0; r < 5; ++r) {
+        QProcess p;
+        p.setStandardOutputFile(QProcess::nullDevice());
+        const auto start = Clock::now();
+        p.start(QStringLiteral("cat"), {path});
+        if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            return -1;
+        times.push_back(Seconds(Clock::now() - start));
+    }
+    return Median(times);
+}
+
 struct Table {
     void Row(const std::string& figure, const std::string& measured, const std::string& target,
              bool ok) {
@@ -604,6 +628,9 @@ int Driver() {
     std::vector<double> peaks;
     for (std::size_t i = 1; i < sweeps.size(); ++i)
         peaks.push_back(At(Child({"--memory", sweeps[i].path}), "peak"));
+    const double cat = CatSeconds(sweeps[2].path);
+    const Figures accessible = Child({"--commands", sweeps[2].path, "3", "--accessible"});
+    const double accessiblePeak = At(Child({"--memory", sweeps[2].path, "--accessible"}), "peak");
     std::vector<double> mawk;
     for (std::size_t i = 0; i < 2; ++i)
         mawk.push_back(MawkSeconds(sweeps[i].path, dir.filePath(QStringLiteral("awk.txt"))));
@@ -722,6 +749,27 @@ int Driver() {
                       At(b, "open") / At(a, "open"), At(b, "simplify") / At(a, "simplify"),
                       At(b, "decode") / At(a, "decode"), At(b, "filter") / At(a, "filter")));
     }
+    {
+        const Figures& f = sweeps[2].commands;
+        const double readDecode = At(f, "decode");
+        t.Row("11. Read + decode vs cat, " + size(sweeps[2]),
+              cat < 0 ? std::string("cat did not run")
+                      : Ms(readDecode) + " (read " + Ms(At(f, "read")) + ", reused heap " +
+                            Ms(At(sweeps[2].reused, "decode")) + ") vs cat " + Ms(cat) +
+                            Format(" = %.2fx", readDecode / cat),
+              "<= 2x", cat > 0 && readDecode <= 2 * cat);
+    }
+    {
+        const double on = At(accessible, "both"), off = At(sweeps[2].commands, "both");
+        t.Row("12. Accessibility on, open + simplify, " + size(sweeps[2]),
+              Ms(on) + " vs off " + Ms(off) + Format(" = %.2fx", on / off), "<= 1.2x",
+              on <= 1.2 * off);
+        const double offPeak = peaks.back();
+        t.Row("12. Accessibility on, peak memory, " + size(sweeps[2]),
+              Format("%.0f MiB vs off %.0f MiB = %.2fx", accessiblePeak, offPeak,
+                     accessiblePeak / offPeak),
+              "<= 1.1x", accessiblePeak <= 1.1 * offPeak);
+    }
     return 0;
 }
 
@@ -731,7 +779,9 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments().mid(1);
+    QStringList args = QCoreApplication::arguments().mid(1);
+    // As when a screen reader listens: the boxes then send their text events.
+    accessible = args.removeAll(QStringLiteral("--accessible")) > 0;
     if (args.size() == 1 && args[0] == "--memory-empty")
         return Memory(nullptr);
     if (args.size() > 3 && args[3] == "--reuse")
@@ -750,7 +800,7 @@ int main(int argc, char** argv) {
     if (!args.isEmpty()) {
         std::fprintf(stderr, "usage: bench_gui [--commands FILE RUNS [--reuse] | --long FILE RUNS "
                              "[--reuse] | --edit "
-                             "FILE | --memory FILE | --memory-empty]\n");
+                             "FILE | --memory FILE | --memory-empty] [--accessible]\n");
         return 2;
     }
     return Driver();

@@ -15,6 +15,8 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <optional>
+
 namespace quillorn {
 
 std::string ProgramFile;
@@ -114,9 +116,14 @@ void TfrmMain::Button1Click() {
 void TfrmMain::LoadChosenFile(const QString& fileName) {
     memoSource->Clear();
     memoDest->Clear();
-    std::string text = DecodeSourceText(os::ReadWholeFile(fileName.toStdString()));
-    const TBusyCursor busy(text.size() > LargeText);
-    memoSource->SetTextUtf8(std::move(text));
+    // The wait cursor shows as soon as the file's size is known, before the read.
+    std::optional<TBusyCursor> busy;
+    std::string bytes = os::ReadWholeFile(fileName.toStdString(), os::HoldableFileSize(),
+                                          [&busy](std::uint64_t size) {
+                                              if (size > LargeText)
+                                                  busy.emplace(true);
+                                          });
+    memoSource->SetTextUtf8(DecodeSourceText(std::move(bytes)));
 }
 
 void TfrmMain::btnSimplifyClick() {

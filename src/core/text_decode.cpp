@@ -82,9 +82,24 @@ char* DecodeUtf8(const Byte* p, const Byte* const end, char* out) noexcept {
                 continue;
             }
             const auto clean = static_cast<std::size_t>(std::countr_zero(marks) / 8);
-            std::memmove(out, p, clean);
+            // The whole word in one store is cheaper than copying a few bytes, and safe unless
+            // it would overwrite input not yet read: in place, after fewer than 8 bytes were
+            // dropped. (A separate output has room: it is as long as the input.)
+            const auto dropped =
+                reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(out);
+            if (std::endian::native == std::endian::little && (dropped == 0 || dropped >= 8)) {
+                std::memmove(out, p, 8);
+            } else {
+                std::memmove(out, p, clean);
+            }
             p += clean;
             out += clean;
+            // CR LF, the usual line break of a sweep, without leaving the fast loop.
+            if (*p == '\r' && end - p >= 2 && p[1] == '\n') {
+                *out++ = '\n';
+                p += 2;
+                continue;
+            }
             break;
         }
         if (p == end) {

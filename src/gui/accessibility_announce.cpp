@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QString>
 
+#include <algorithm>
 #include <string>
 
 namespace quillorn {
@@ -10,10 +11,17 @@ namespace quillorn {
 void AnnounceChange(QObject* box, const TextBuffer& text, const Change& change, bool listening) {
     if (!listening || !change.hasUtf16 || (change.utf16Removed == 0 && change.utf16Inserted == 0))
         return;
-    // The removed text is gone by now: like Qt's own boxes, report its length in blanks.
-    const std::string bytes = text.Text(change.pos, change.inserted);
+    // At most this much of the inserted text, cut at a character's end.
+    const std::size_t insertedUnits = std::min(change.utf16Inserted, MaxAnnouncedUnits);
+    const std::size_t insertedBytes =
+        insertedUnits == change.utf16Inserted
+            ? change.inserted
+            : text.ByteOffset(change.utf16Pos + insertedUnits) - change.pos;
+    const std::string bytes = text.Text(change.pos, insertedBytes);
     const QString inserted = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    const QString removed(static_cast<qsizetype>(change.utf16Removed), QLatin1Char(' '));
+    // The removed text is gone by now: like Qt's own boxes, report its length in blanks.
+    const QString removed(static_cast<qsizetype>(std::min(change.utf16Removed, MaxAnnouncedUnits)),
+                          QLatin1Char(' '));
     const int position = static_cast<int>(change.utf16Pos);
     if (change.utf16Removed == 0) {
         QAccessibleTextInsertEvent event(box, position, inserted);

@@ -3,10 +3,14 @@
 #include "core/error_report.h"
 #include "core/errors.h"
 #include "core/program_path.h"
+#include "platform/os_file.h"
 
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWidget>
+
+#include <new>
+#include <stdexcept>
 
 // Resources compiled into a static library must be registered by hand.
 static void InitResources() {
@@ -38,6 +42,11 @@ std::string MessageOf(std::exception_ptr error) {
         std::rethrow_exception(error);
     } catch (const EQuillornError& e) {
         return e.Message();
+    } catch (const std::bad_alloc&) {
+        return os::OutOfMemoryText();
+    } catch (const std::length_error&) {
+        // What the standard containers throw for a size they cannot even ask for.
+        return os::OutOfMemoryText();
     } catch (const std::exception& e) {
         return e.what();
     } catch (...) {

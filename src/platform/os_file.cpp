@@ -2,20 +2,42 @@
 
 #include "core/errors.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+#include <stdexcept>
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/sysinfo.h>
 #include <unistd.h>
 #endif
 
 namespace quillorn::os {
 namespace {
+
+#ifdef _WIN32
+// Closest of the system's texts for a handle that is not a file on a disk.
+constexpr int NotAFileCode = ERROR_NOT_SUPPORTED;
+constexpr int OutOfMemoryCode = ERROR_NOT_ENOUGH_MEMORY;
+#else
+// Closest of the system's texts for a pipe, a socket or a device; a folder has its own.
+constexpr int NotAFileCode = ENOTSUP;
+constexpr int OutOfMemoryCode = ENOMEM;
+#endif
+
+// Reads go through a buffer this size, which stays in the cache, and are appended from there:
+// the text's own memory is then first touched by the copy, never filled with zeros beforehand.
+constexpr std::size_t ChunkSize = 128 * 1024;
 
 std::string TrimTrailingBreaks(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
@@ -31,7 +53,66 @@ std::string TrimTrailingBreaks(std::string text) {
     throw EFOpenError(message);
 }
 
+std::uint64_t LargePageCapacity(std::uint64_t capacity);
+void AdviseLargePages(std::string& data);
+
+// Makes room for at least `capacity` bytes; a failure is the file's error, in the system's words.
+void Reserve(std::string& data, std::uint64_t capacity, std::string_view path) {
+    capacity = LargePageCapacity(capacity);
+    if (capacity > data.max_size())
+        ThrowOpenError(path, OutOfMemoryCode);
+    try {
+        data.reserve(static_cast<std::size_t>(capacity));
+    } catch (const std::bad_alloc&) {
+        ThrowOpenError(path, OutOfMemoryCode);
+    } catch (const std::length_error&) {
+        ThrowOpenError(path, OutOfMemoryCode);
+    }
+    AdviseLargePages(data);
+}
+
+// Reads what `readSome(buffer, room)` delivers until it returns 0, never holding more than
+// `maxSize` bytes. `size` is what the system reported before the read.
+template <class ReadSome>
+std::string ReadBounded(std::string_view path, std::uint64_t size, std::uint64_t maxSize,
+                        const SizeKnown& sizeKnown, ReadSome readSome) {
+    if (size > maxSize)
+        ThrowOpenError(path, OutOfMemoryCode);
+    if (sizeKnown)
+        sizeKnown(size);
+    std::string data;
+    Reserve(data, size, path);
+    const auto chunk = std::make_unique_for_overwrite<char[]>(ChunkSize);
+    for (;;) {
+        const std::size_t got = readSome(chunk.get(), ChunkSize);
+        if (got == 0)
+            break;
+        // A file still being written: it may grow as far as the memory allows, no further.
+        if (got > maxSize - data.size())
+            ThrowOpenError(path, OutOfMemoryCode);
+        if (got > data.capacity() - data.size())
+            Reserve(
+                data,
+                std::min<std::uint64_t>(std::max(2 * data.capacity(), data.size() + got), maxSize),
+                path);
+        data.append(chunk.get(), got);
+    }
+    return data;
+}
+
 } // namespace
+
+std::string OutOfMemoryText() {
+    return ErrorText(OutOfMemoryCode);
+}
+
+std::uint64_t HoldableFileSize() {
+    return AvailableMemory() / 3 * 2;
+}
+
+std::string ReadWholeFile(std::string_view utf8Path) {
+    return ReadWholeFile(utf8Path, HoldableFileSize());
+}
 
 #ifdef _WIN32
 
@@ -50,6 +131,12 @@ struct HandleCloser {
     HANDLE h;
     ~HandleCloser() { CloseHandle(h); }
 };
+
+// Large pages on Windows need a privilege a user does not hold.
+std::uint64_t LargePageCapacity(std::uint64_t capacity) {
+    return capacity;
+}
+void AdviseLargePages(std::string&) {}
 } // namespace
 
 std::string ErrorText(int code) {
@@ -69,28 +156,36 @@ std::string ErrorText(int code) {
     return TrimTrailingBreaks(std::move(text));
 }
 
-std::string ReadWholeFile(std::string_view utf8Path) {
+std::uint64_t AvailableMemory() {
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    if (!GlobalMemoryStatusEx(&status))
+        return std::numeric_limits<std::uint64_t>::max();
+    // A 32-bit process runs out of address space before it runs out of memory.
+    return std::min<std::uint64_t>(status.ullAvailPhys, status.ullAvailVirtual);
+}
+
+std::string ReadWholeFile(std::string_view utf8Path, std::uint64_t maxSize,
+                          const SizeKnown& sizeKnown) {
     HANDLE h =
         CreateFileW(Widen(utf8Path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         ThrowOpenError(utf8Path, static_cast<int>(GetLastError()));
     HandleCloser closer{h};
+    // A typed COM3, CON or NUL, or a pipe, opens a device: reading one can wait for ever.
+    if (GetFileType(h) != FILE_TYPE_DISK)
+        ThrowOpenError(utf8Path, NotAFileCode);
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(h, &size))
         ThrowOpenError(utf8Path, static_cast<int>(GetLastError()));
-    std::string data;
-    data.reserve(static_cast<std::size_t>(size.QuadPart));
-    char chunk[1 << 16];
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(h, chunk, sizeof chunk, &got, nullptr))
-            ThrowOpenError(utf8Path, static_cast<int>(GetLastError()));
-        if (got == 0)
-            break;
-        data.append(chunk, got);
-    }
-    return data;
+    return ReadBounded(utf8Path, static_cast<std::uint64_t>(size.QuadPart), maxSize, sizeKnown,
+                       [&](char* buffer, std::size_t room) -> std::size_t {
+                           DWORD got = 0;
+                           if (!ReadFile(h, buffer, static_cast<DWORD>(room), &got, nullptr))
+                               ThrowOpenError(utf8Path, static_cast<int>(GetLastError()));
+                           return got;
+                       });
 }
 
 #else
@@ -100,44 +195,105 @@ struct FdCloser {
     int fd;
     ~FdCloser() { ::close(fd); }
 };
+
+void RefuseUnlessRegular(std::string_view path, mode_t mode) {
+    if (S_ISDIR(mode))
+        ThrowOpenError(path, EISDIR);
+    if (!S_ISREG(mode))
+        ThrowOpenError(path, NotAFileCode);
+}
+
+// On these machines the first touch of each fresh 4 KB page costs far more than reading the
+// bytes into it; 2 MB pages cut that by 512. Only hints: where the system has none, nothing
+// changes.
+constexpr std::uint64_t LargePage = 2 << 20;
+
+// A capacity that the allocator maps as a whole number of large pages, with room for its own
+// header and the string's terminator; Linux places such a mapping on a large-page boundary, so
+// that its first pages can be large too.
+std::uint64_t LargePageCapacity(std::uint64_t capacity) {
+    constexpr std::uint64_t Overhead = 64;
+    if (capacity < LargePage)
+        return capacity;
+    return (capacity + Overhead + LargePage - 1) / LargePage * LargePage - Overhead;
+}
+
+void AdviseLargePages(std::string& data) {
+#ifdef MADV_HUGEPAGE
+    if (data.capacity() < LargePage)
+        return;
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(data.data());
+    const std::uintptr_t begin = start & ~(page - 1);
+    const std::uintptr_t end = (start + data.capacity() + page - 1) & ~(page - 1);
+    ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+#endif
+}
+
+// /proc/meminfo's MemAvailable: free memory plus what the caches would give back.
+std::uint64_t MemAvailableKiB() {
+    const int fd = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    FdCloser closer{fd};
+    char text[4096];
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    if (got <= 0)
+        return 0;
+    text[got] = '\0';
+    const char* field = std::strstr(text, "MemAvailable:");
+    if (field == nullptr)
+        return 0;
+    return std::strtoull(field + std::strlen("MemAvailable:"), nullptr, 10);
+}
 } // namespace
 
 std::string ErrorText(int code) {
     return TrimTrailingBreaks(std::strerror(code));
 }
 
-std::string ReadWholeFile(std::string_view utf8Path) {
+std::uint64_t AvailableMemory() {
+    if (const std::uint64_t kib = MemAvailableKiB(); kib != 0)
+        return kib * 1024;
+    struct sysinfo info {};
+    if (::sysinfo(&info) != 0)
+        return std::numeric_limits<std::uint64_t>::max();
+    return (static_cast<std::uint64_t>(info.freeram) + info.bufferram) * info.mem_unit;
+}
+
+std::string ReadWholeFile(std::string_view utf8Path, std::uint64_t maxSize,
+                          const SizeKnown& sizeKnown) {
     const std::string path(utf8Path);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    // Looked at before opening: opening a pipe waits for a writer, and opening a device can act
+    // on it (a serial port raises its modem lines). When this fails, open() tells why.
+    if (::stat(path.c_str(), &info) == 0)
+        RefuseUnlessRegular(utf8Path, info.st_mode);
+    // Without blocking, as what is opened may no longer be what was looked at.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         ThrowOpenError(utf8Path, errno);
     FdCloser closer{fd};
-    struct stat info {};
     if (::fstat(fd, &info) != 0)
         ThrowOpenError(utf8Path, errno);
-    if (S_ISDIR(info.st_mode))
-        ThrowOpenError(utf8Path, EISDIR);
+    RefuseUnlessRegular(utf8Path, info.st_mode);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        ThrowOpenError(utf8Path, errno);
 
-    std::string data;
-    std::size_t capacity = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
-    // One byte more than the reported size lets a regular file end in a single read of zero.
-    data.resize(capacity + 1);
-    std::size_t used = 0;
-    for (;;) {
-        if (used == data.size())
-            data.resize(data.size() * 2);
-        const ssize_t got = ::read(fd, data.data() + used, data.size() - used);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            ThrowOpenError(utf8Path, errno);
-        }
-        if (got == 0)
-            break;
-        used += static_cast<std::size_t>(got);
-    }
-    data.resize(used);
-    return data;
+    const std::uint64_t size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    return ReadBounded(utf8Path, size, maxSize, sizeKnown,
+                       [&](char* buffer, std::size_t room) -> std::size_t {
+                           for (;;) {
+                               const ssize_t got = ::read(fd, buffer, room);
+                               if (got >= 0)
+                                   return static_cast<std::size_t>(got);
+                               if (errno != EINTR)
+                                   ThrowOpenError(utf8Path, errno);
+                           }
+                       });
 }
 
 #endif

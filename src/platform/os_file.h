@@ -1,6 +1,8 @@
 #pragma once
 // Everything that needs the operating system's own calls lives behind these functions.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -9,9 +11,26 @@ namespace quillorn::os {
 // The system's text for an error number of the last failed file operation, trailing line break
 // removed.
 std::string ErrorText(int code);
+// The system's text for "out of memory", trailing line break removed.
+std::string OutOfMemoryText();
 
-// Reads the whole file named by a UTF-8 path. Throws EFOpenError with
-// "Unable to open file \"<path>\": <system text>" when it cannot be opened or read.
+// Physical memory the system could give this program now without swapping, in bytes.
+std::uint64_t AvailableMemory();
+
+// A loaded file is held about one and a half times over: its text, the index of its lines and a
+// result drawn from it. The largest file that fits in the memory available now.
+std::uint64_t HoldableFileSize();
+
+// Called with the size of a file once it is known, before anything is allocated or read for it.
+using SizeKnown = std::function<void(std::uint64_t size)>;
+
+// Reads the whole file named by a UTF-8 path. Only a regular file is read: a folder, a pipe, a
+// socket or a device is refused without waiting on it. A file larger than `maxSize` is refused
+// before anything is allocated for it, and so is a file that grows past `maxSize` while it is
+// read. Every failure throws EFOpenError with "Unable to open file \"<path>\": <system text>".
+std::string ReadWholeFile(std::string_view utf8Path, std::uint64_t maxSize,
+                          const SizeKnown& sizeKnown = {});
+// The same, bounded by what the program can hold now.
 std::string ReadWholeFile(std::string_view utf8Path);
 
 } // namespace quillorn::os

@@ -3,13 +3,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
 
 namespace quillorn {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr std::uint64_t MB = 1 << 20;
 
 class ReadWholeFile : public ::testing::Test {
 protected:
@@ -26,13 +37,21 @@ protected:
         std::ofstream(path, std::ios::binary) << bytes;
         return path.string();
     }
-    std::string FailureOf(const std::string& path) {
+    // The message of the read's failure; with `maxSize`, the read is bounded by it.
+    std::string FailureOf(const std::string& path, std::optional<std::uint64_t> maxSize = {},
+                          const os::SizeKnown& sizeKnown = {}) {
         try {
-            os::ReadWholeFile(path);
+            if (maxSize)
+                os::ReadWholeFile(path, *maxSize, sizeKnown);
+            else
+                os::ReadWholeFile(path);
         } catch (const EFOpenError& e) {
-            return e.what();
+            return e.Message();
         }
         return "no error";
+    }
+    static std::string Frame(const std::string& path, const std::string& systemText) {
+        return "Unable to open file \"" + path + "\": " + systemText;
     }
 
     fs::path dir;
@@ -42,9 +61,64 @@ TEST_F(ReadWholeFile, ReadsEveryByte) {
     std::string bytes;
     for (int i = 0; i < 300000; ++i)
         bytes.push_back(static_cast<char>(i * 7 % 256));
-    for (const std::string& content : {std::string(), std::string("\0\r\n\xFF", 4), bytes}) {
+    // Larger than a large page, so that the read also goes through memory advised for them.
+    std::string large(5 * MB + 3, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>(i * 131 / 7);
+    for (const std::string& content : {std::string(), std::string("\0\r\n\xFF", 4), bytes, large}) {
         SCOPED_TRACE(content.size());
         EXPECT_EQ(os::ReadWholeFile(Write("f.s1p", content)), content);
+    }
+}
+
+TEST_F(ReadWholeFile, FileLargerThanTheBoundIsRefusedBeforeItIsRead) {
+    const std::string path = Write("f.s1p", std::string(MB, 'x'));
+    const std::string outOfMemory = Frame(path, os::OutOfMemoryText());
+    struct Case {
+        std::uint64_t maxSize;
+        bool read;
+    };
+    for (const Case c : {Case{MB - 1, false}, Case{0, false}, Case{MB, true}}) {
+        SCOPED_TRACE(c.maxSize);
+        bool told = false;
+        const std::string failure =
+            FailureOf(path, c.maxSize, [&](std::uint64_t size) { told = size == MB; });
+        EXPECT_EQ(failure, c.read ? "no error" : outOfMemory);
+        // Refused ones never got as far as allocating for the file.
+        EXPECT_EQ(told, c.read);
+    }
+}
+
+TEST_F(ReadWholeFile, SparseFileLargerThanMemoryIsRefusedAtOnce) {
+    const std::uint64_t available = os::AvailableMemory();
+    ASSERT_GT(available, 0u);
+    const fs::path path = dir / "sparse.s1p";
+    std::ofstream(path, std::ios::binary) << "! sparse";
+    fs::resize_file(path, available + available / 2);
+    bool told = false;
+    EXPECT_EQ(FailureOf(path.string()), Frame(path.string(), os::OutOfMemoryText()));
+    EXPECT_EQ(FailureOf(path.string(), os::HoldableFileSize(), [&](std::uint64_t) { told = true; }),
+              Frame(path.string(), os::OutOfMemoryText()));
+    EXPECT_FALSE(told);
+}
+
+TEST_F(ReadWholeFile, FileGrowingWhileReadIsBoundedTheSameWay) {
+    const std::string path = Write("growing.s1p", std::string(MB, 'a'));
+    const std::string more(4 * MB, 'b');
+    // The file grows once its size has been taken, as a file still being written does.
+    const auto grow = [&](std::uint64_t) {
+        std::ofstream(path, std::ios::binary | std::ios::app) << more;
+    };
+    EXPECT_EQ(FailureOf(path, 2 * MB, grow), Frame(path, os::OutOfMemoryText()));
+    Write("growing.s1p", std::string(MB, 'a'));
+    EXPECT_EQ(os::ReadWholeFile(path, 8 * MB, grow), std::string(MB, 'a') + more);
+}
+
+TEST(OsErrorText, HasNoTrailingLineBreak) {
+    for (const std::string& text : {os::ErrorText(ENOENT), os::OutOfMemoryText()}) {
+        ASSERT_FALSE(text.empty());
+        EXPECT_NE(text.back(), '\n');
+        EXPECT_NE(text.back(), '\r');
     }
 }
 
@@ -52,19 +126,76 @@ TEST_F(ReadWholeFile, ReadsEveryByte) {
 #ifndef _WIN32
 TEST_F(ReadWholeFile, FailuresCarryTheNameAndTheSystemText) {
     const std::string missing = (dir / "missing.s1p").string();
-    EXPECT_EQ(FailureOf(missing),
-              "Unable to open file \"" + missing + "\": No such file or directory");
-    EXPECT_EQ(FailureOf(dir.string()),
-              "Unable to open file \"" + dir.string() + "\": Is a directory");
+    EXPECT_EQ(FailureOf(missing), Frame(missing, "No such file or directory"));
+    EXPECT_EQ(FailureOf(dir.string()), Frame(dir.string(), "Is a directory"));
+    EXPECT_EQ(os::OutOfMemoryText(), "Cannot allocate memory");
+}
+
+// A socket bound to a path in the folder, for as long as the object lives.
+class BoundSocket {
+public:
+    explicit BoundSocket(const fs::path& path) : fd_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string name = path.string();
+        if (fd_ < 0 || name.size() >= sizeof address.sun_path)
+            return;
+        name.copy(address.sun_path, name.size());
+        bound_ = ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~BoundSocket() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    BoundSocket(const BoundSocket&) = delete;
+    BoundSocket& operator=(const BoundSocket&) = delete;
+    bool Bound() const { return bound_; }
+
+private:
+    int fd_;
+    bool bound_ = false;
+};
+
+TEST_F(ReadWholeFile, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
+    ASSERT_EQ(::mkfifo((dir / "fifo.s1p").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "zero.s1p");
+    fs::create_symlink("/dev/null", dir / "null.s1p");
+    fs::create_directory(dir / "folder.s1p");
+    fs::create_directory_symlink(dir / "folder.s1p", dir / "folder link.s1p");
+    const BoundSocket socket(dir / "socket.s1p");
+    ASSERT_TRUE(socket.Bound());
+
+    struct Case {
+        const char* what;
+        fs::path path;
+        const char* systemText;
+    };
+    const Case cases[] = {
+        // Opening one for reading would wait for a writer for ever.
+        {"a named pipe with no writer", dir / "fifo.s1p", "Operation not supported"},
+        // Reading it would never end, and the memory would run out first.
+        {"a link to /dev/zero", dir / "zero.s1p", "Operation not supported"},
+        {"/dev/zero", "/dev/zero", "Operation not supported"},
+        {"a link to /dev/null", dir / "null.s1p", "Operation not supported"},
+        {"/dev/null", "/dev/null", "Operation not supported"},
+        {"a socket", dir / "socket.s1p", "Operation not supported"},
+        {"a folder", dir / "folder.s1p", "Is a directory"},
+        {"a link to a folder", dir / "folder link.s1p", "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(FailureOf(c.path.string()), Frame(c.path.string(), c.systemText));
+    }
+}
+
+TEST_F(ReadWholeFile, FileWhoseSizeTheSystemDoesNotKnowIsReadWhole) {
+    // Files under /proc report size 0 and still hold text.
+    const std::string status = os::ReadWholeFile("/proc/self/status");
+    EXPECT_NE(status.find("VmPeak:"), std::string::npos);
+    EXPECT_EQ(FailureOf("/proc/self/status", 16),
+              Frame("/proc/self/status", "Cannot allocate memory"));
 }
 #endif
-
-TEST(OsErrorText, HasNoTrailingLineBreak) {
-    const std::string text = os::ErrorText(ENOENT);
-    ASSERT_FALSE(text.empty());
-    EXPECT_NE(text.back(), '\n');
-    EXPECT_NE(text.back(), '\r');
-}
 
 } // namespace
 } // namespace quillorn

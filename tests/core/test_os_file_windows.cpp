@@ -191,17 +191,51 @@ TEST_F(WindowsFiles, FailuresCarryTheNameAndTheSystemText) {
     }
 }
 
+TEST_F(WindowsFiles, DevicesAndPipesAreRefusedWithoutWaiting) {
+    // A pipe with a server that never writes: reading it would wait for ever.
+    const std::wstring pipe =
+        L"\\\\.\\pipe\\quillorn-test-" + std::to_wstring(GetCurrentProcessId());
+    const Handle server(CreateNamedPipeW(pipe.c_str(), PIPE_ACCESS_DUPLEX,
+                                         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 4096,
+                                         4096, 0, nullptr));
+    ASSERT_NE(server.get(), INVALID_HANDLE_VALUE);
+
+    struct Case {
+        const char* what;
+        std::string path;
+        bool opens; // whether the system opens it at all; when not, its own error is shown
+    };
+    const Case cases[] = {
+        {"NUL", "NUL", true},
+        {"a named pipe", Utf8(std::wstring_view(pipe)), true},
+        // The console: a process without one cannot open it.
+        {"CON", "CON", GetConsoleWindow() != nullptr},
+    };
+    const std::string notSupported = os::ErrorText(ERROR_NOT_SUPPORTED);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string head = "Unable to open file \"" + c.path + "\": ";
+        const std::string message = FailureOf(c.path);
+        ASSERT_EQ(message.substr(0, head.size()), head) << message;
+        if (c.opens)
+            EXPECT_EQ(message.substr(head.size()), notSupported);
+        else
+            EXPECT_FALSE(message.substr(head.size()).empty());
+    }
+}
+
 TEST(WindowsErrorText, OneTextPerCodeWithoutLineBreaks) {
     std::set<std::string> texts;
     for (DWORD code : {ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED,
-                       ERROR_SHARING_VIOLATION}) {
+                       ERROR_SHARING_VIOLATION, ERROR_NOT_SUPPORTED, ERROR_NOT_ENOUGH_MEMORY}) {
         SCOPED_TRACE(code);
         const std::string text = os::ErrorText(static_cast<int>(code));
         ASSERT_FALSE(text.empty());
         EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
         texts.insert(text);
     }
-    EXPECT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts.size(), 6u);
+    EXPECT_EQ(os::OutOfMemoryText(), os::ErrorText(ERROR_NOT_ENOUGH_MEMORY));
 }
 
 TEST_F(WindowsFiles, Utf16WithByteOrderMarkDecodesAsElsewhere) {

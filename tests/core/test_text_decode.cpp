@@ -321,7 +321,8 @@ TEST(DecodeSourceText, MatchesModelOnRandomBytes) {
         };
         const std::string_view bom = boms[rng() % std::size(boms)];
         std::string bytes(bom);
-        const std::size_t length = rng() % 48;
+        // Some inputs long enough that decoding in place has dropped many bytes before a run.
+        const std::size_t length = rng() % (round % 8 == 0 ? 400 : 48);
         if (bom.size() == 2) {
             // UTF-16 is built unit by unit so that CR, LF, zero and surrogate units turn up.
             const bool bigEndian = bom[0] == '\xFE';
@@ -342,6 +343,8 @@ TEST(DecodeSourceText, MatchesModelOnRandomBytes) {
         const std::string expected = model::Decode(bytes);
         ASSERT_EQ(Hex(DecodeSourceText(bytes)), Hex(expected))
             << "seed " << seed << ", round " << round << ", input " << Hex(bytes);
+        ASSERT_EQ(Hex(DecodeSourceText(std::string(bytes))), Hex(expected))
+            << "in place; seed " << seed << ", round " << round << ", input " << Hex(bytes);
     }
 }
 

@@ -64,6 +64,25 @@ CASES = (
     ("only line breaks, 1.2 MB", lambda: b"\r\n\n\r" * 300_000, BOX),
 )
 
+# What a name can be typed for in the dialog that is no file to read: each must give the error
+# box at once, and the window must answer after it.
+AT_ONCE = 5 * (3 if SANITIZED else 1)
+
+
+def make_sparse_beyond_memory(path):
+    memory = os.sysconf("SC_PHYS_PAGES") * os.sysconf("SC_PAGE_SIZE")
+    with open(path, "wb") as f:
+        f.truncate(2 * memory)
+
+
+NOT_FILES = (
+    # Opening it for reading would wait for a writer for ever.
+    ("named pipe without a writer", os.mkfifo),
+    # Reading it would never end.
+    ("link to /dev/zero", lambda path: os.symlink("/dev/zero", path)),
+    ("sparse file twice the memory", make_sparse_beyond_memory),
+)
+
 
 class BadInputs(EndToEndCase):
     measured = []
@@ -118,6 +137,36 @@ class BadInputs(EndToEndCase):
 
     def setUp(self):
         pass  # a fresh program for each input
+
+    def run_not_a_file(self, name, make):
+        file_name = "input-" + "".join(c if c.isalnum() else "_" for c in name) + ".s1p"
+        path = os.path.join(self.sweeps, file_name)
+        make(path)
+        self.addCleanup(os.remove, path)
+
+        marker = b"-- clipboard before the bad input --"
+        self.x.set_clipboard(marker)
+        entered = self.program.open_file(file_name)
+        self.program.wait_error_box(AT_ONCE)
+        seconds = time.monotonic() - entered
+        self.measured.append((name, BOX, seconds, self.program.peak_memory_kb() // 1024))
+        self.program.answer_error_box("Return")
+        self.assertEqual(self.x.clipboard(), marker, "an error must leave the clipboard")
+        self.assertTrue(self.program.box_is_empty("memoSource"))
+
+        # The window still answers: a sweep opened now gives its result.
+        self.program.open_file("hf_sweep.s1p")
+        self.assertEqual(self.simplify_to_clipboard(), reference_result(HF_LINES))
+        self.exit_orderly()
+
+    def test_what_is_no_file_gives_the_error_box_at_once(self):
+        for name, make in NOT_FILES:
+            with self.subTest(name):
+                self.start_program()
+                try:
+                    self.run_not_a_file(name, make)
+                finally:
+                    self.stop_program(self.program)
 
     def test_each_bad_input_ends_in_result_or_error_box(self):
         for name, contents, expected in CASES:

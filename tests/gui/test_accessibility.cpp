@@ -2,6 +2,7 @@
 
 #include "accessibility_events.h"
 #include "core/bands.h"
+#include "gui/accessibility_announce.h"
 #include "gui/memo.h"
 #include "gui_test_support.h"
 #include "u_frmMain.h"
@@ -561,6 +562,54 @@ TEST_F(AccessibilityTextBox, AWholeNewTextMovesTheReportedCaretToTheStart) {
     // A screen reader that followed the caret to 8 must hear that it is at 0 now.
     EXPECT_NE(std::find(seen.begin(), seen.end(), "cursor 0"), seen.end())
         << ::testing::PrintToString(seen);
+}
+
+TEST_F(AccessibilityTextBox, ALargeChangeIsToldWithABoundedPartOfItsText) {
+    // Ten million units: an event carrying them would cost tens of megabytes at each step.
+    constexpr std::size_t Size = 10'000'000;
+    const std::string bound(MaxAnnouncedUnits, 'x');
+    const std::string blanks(MaxAnnouncedUnits, ' ');
+    // A pair cut by the bound is kept whole: one unit more, never half a character.
+    std::string pairs(1, 'a');
+    for (std::size_t i = 0; i < MaxAnnouncedUnits; ++i)
+        pairs += Clef;
+    const std::string pairsShown = pairs.substr(0, 1 + MaxAnnouncedUnits / 2 * Clef.size());
+    const EventCase cases[] = {
+        {"a new text",
+         "old text",
+         8,
+         [](TMemo* b) { b->SetTextUtf8(std::string(Size, 'x')); },
+         {"update 0 \"        \" \"" + bound + "\"", "cursor 0"}},
+        {"a large paste",
+         "ab",
+         1,
+         [](TMemo* b) { b->InsertText(std::string(Size, 'x')); },
+         {"insert 1 \"" + bound + "\"", "cursor " + std::to_string(Size + 1)}},
+        {"a large text removed",
+         std::string(Size, 'y'),
+         0,
+         [](TMemo* b) {
+             b->SetSelection(0, Size);
+             b->DeleteSelection();
+         },
+         {"select 0.." + std::to_string(Size) + " cursor " + std::to_string(Size),
+          "remove 0 \"" + blanks + "\"", "cursor 0"}},
+        {"pairs cut at a character's end",
+         "",
+         0,
+         [&pairs](TMemo* b) { b->InsertText(pairs); },
+         {"insert 0 \"" + pairsShown + "\"",
+          "cursor " + std::to_string(1 + 2 * MaxAnnouncedUnits)}},
+    };
+    for (const EventCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Show(c.before);
+        box->setFocus();
+        box->SetSelection(c.caret, c.caret);
+        testing::AccessibilityEventLog recorder(box);
+        c.act(box);
+        EXPECT_EQ(recorder.Take(), c.expected);
+    }
 }
 
 TEST_F(AccessibilityTextBox, ASelectionThatLeavesTheCaretInPlaceIsReported) {

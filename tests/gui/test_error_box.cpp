@@ -1,6 +1,7 @@
 #include "core/errors.h"
 #include "gui/application.h"
 #include "gui_test_support.h"
+#include "platform/os_file.h"
 #include "u_frmMain.h"
 
 #include <QMessageBox>
@@ -8,6 +9,10 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <new>
+#include <string>
 
 namespace quillorn {
 namespace {
@@ -50,6 +55,27 @@ TEST(ErrorBox, ShowsTheMessageWithCaptionIconAndChoices) {
         EXPECT_TRUE(seen.buttons.contains(QMessageBox::Abort));
         EXPECT_EQ(seen.defaultButton, QMessageBox::Ok);
         EXPECT_EQ(seen.escapeButton, QMessageBox::Ok);
+    }
+}
+
+TEST(ErrorBox, AllocationFailuresShowTheSystemsTextNotACxxName) {
+    const QString outOfMemory = QString::fromStdString(os::OutOfMemoryText());
+    ASSERT_FALSE(outOfMemory.isEmpty());
+    const std::function<void()> failures[] = {
+        [] { throw std::bad_alloc(); },
+        [] { throw std::bad_array_new_length(); },
+        // A size no container can ask for.
+        [] {
+            std::string text;
+            text.reserve(text.max_size() + 1);
+        },
+    };
+    for (const auto& fail : failures) {
+        SeenBox seen;
+        AnswerNextErrorBox(seen, QMessageBox::Ok);
+        TApplication::Instance()->Guarded(fail)();
+        ASSERT_TRUE(seen.seen);
+        EXPECT_EQ(seen.text, outOfMemory + (outOfMemory.endsWith('.') ? "" : ".") + Choices);
     }
 }
 
