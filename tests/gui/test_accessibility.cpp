@@ -96,6 +96,14 @@ QString Q(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
+struct EventCase {
+    const char* what;
+    std::string before; // the text to start from
+    std::size_t caret;  // the caret in it, in bytes
+    std::function<void(TMemo*)> act;
+    std::vector<std::string> expected;
+};
+
 class AccessibilityTextBox : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -116,6 +124,19 @@ protected:
     void Show(const std::string& utf8) {
         box->SetTextUtf8(utf8);
         ASSERT_EQ(box->TextUtf8(), utf8);
+    }
+
+    // Each case starts from its text with the caret placed, acts, and expects exactly its events.
+    template <std::size_t N> void RunEventCases(const EventCase (&cases)[N]) {
+        for (const EventCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            Show(c.before);
+            box->setFocus();
+            box->SetSelection(c.caret, c.caret);
+            testing::AccessibilityEventLog recorder(box);
+            c.act(box);
+            EXPECT_EQ(recorder.Take(), c.expected);
+        }
     }
 
     TfrmMain form;
@@ -449,13 +470,6 @@ std::string Blanks(int n) {
 
 const std::string Clef = "\xF0\x9D\x84\x9E"; // 𝄞: 4 bytes, 2 units
 
-struct EventCase {
-    const char* what;
-    std::string before; // the text to start from
-    std::size_t caret;  // the caret in it, in bytes
-    std::function<void(TMemo*)> act;
-    std::vector<std::string> expected;
-};
 
 TEST_F(AccessibilityTextBox, EditsAndCaretMovesAreReportedInUnits) {
     const EventCase cases[] = {
@@ -540,15 +554,7 @@ TEST_F(AccessibilityTextBox, EditsAndCaretMovesAreReportedInUnits) {
          },
          {"cursor 2", "cursor 3", "cursor 4", "cursor 6", "select 5..6 cursor 5", "cursor 4"}},
     };
-    for (const EventCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        Show(c.before);
-        box->setFocus();
-        box->SetSelection(c.caret, c.caret);
-        testing::AccessibilityEventLog recorder(box);
-        c.act(box);
-        EXPECT_EQ(recorder.Take(), c.expected);
-    }
+    RunEventCases(cases);
 }
 
 TEST_F(AccessibilityTextBox, AWholeNewTextMovesTheReportedCaretToTheStart) {
@@ -601,15 +607,7 @@ TEST_F(AccessibilityTextBox, ALargeChangeIsToldWithABoundedPartOfItsText) {
          {"insert 0 \"" + pairsShown + "\"",
           "cursor " + std::to_string(1 + 2 * MaxAnnouncedUnits)}},
     };
-    for (const EventCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        Show(c.before);
-        box->setFocus();
-        box->SetSelection(c.caret, c.caret);
-        testing::AccessibilityEventLog recorder(box);
-        c.act(box);
-        EXPECT_EQ(recorder.Take(), c.expected);
-    }
+    RunEventCases(cases);
 }
 
 TEST_F(AccessibilityTextBox, ASelectionThatLeavesTheCaretInPlaceIsReported) {
