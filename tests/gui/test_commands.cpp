@@ -358,8 +358,8 @@ TEST_F(OpenCommand, MissingFileIsReportedAndLeavesBothBoxesEmpty) {
 #else
     const int notFound = ENOENT;
 #endif
-    QString message = "Unable to open file \"" + full + "\": " +
-                      QString::fromStdString(os::ErrorText(notFound));
+    QString message =
+        "Unable to open file \"" + full + "\": " + QString::fromStdString(os::ErrorText(notFound));
     if (!message.endsWith(u'.'))
         message += u'.';
     EXPECT_EQ(box.text, message + Choices);
