@@ -275,6 +275,11 @@ class WindowsPackage(unittest.TestCase):
         # Designed at 120 pixels per inch, shown at the screen's 96.
         self.assertEqual(self.x.geometry(window)[2:], layout("window")[2:])
         self.assertEqual(layout("window")[2:], (670, 382))
+        # The window shows the program's own icon, its Windows resource: pixels of the icon's
+        # opaque dark blue (#1d3557) in the image Wine hands to X.
+        icon = self.x.run("xprop", "-id", str(window), "-notype", "-f", "_NET_WM_ICON", "32c",
+                          "_NET_WM_ICON").stdout.decode()
+        self.assertIn(f" {0xFF1D3557},", icon)
 
         marker = "-- clipboard before Simplify --"
         self.set_clipboard(marker)
