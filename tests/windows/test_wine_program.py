@@ -3,8 +3,8 @@ Wine prefix, with nothing else on its path, on a private X server. Driven from o
 xdotool; the clipboard is read inside Wine by a small Windows program of the tests
 (quillorn_clipboard.exe), since only there the line breaks are the ones a Windows program pastes.
 
-Set by scripts/test: QUILLORN_ZIP (the package), QUILLORN_CLIPBOARD_TOOL, QUILLORN_WINE,
-QUILLORN_WINESERVER. Every wait polls with a deadline; the Wine server this test starts is
+Set by scripts/test: QUILLORN_ZIP (the package), QUILLORN_VERSION, QUILLORN_CLIPBOARD_TOOL,
+QUILLORN_WINE, QUILLORN_WINESERVER. Every wait polls with a deadline; the Wine server this test starts is
 ended by its process id.
 """
 
@@ -27,7 +27,7 @@ FIXTURES = os.path.join(os.path.dirname(HERE), "e2e", "fixtures")
 TITLE = "Quillorn"                 # the main window's caption
 APP_TITLE = "quillorn"             # the error box's caption: the program file's name
 DIALOG_TITLE = "Open existing file"
-VERSION = "0.1.0"
+VERSION = os.environ.get("QUILLORN_VERSION", "")  # the project's, from the build tree
 
 
 def crlf_lines(*lines):
