@@ -33,7 +33,7 @@ endfunction()
 set(_quillorn_queue "${QUILLORN_PROGRAM}")
 set(_quillorn_plugins
     "platforms/qwindows.dll"
-    "styles/qwindowsvista.dll")
+    "styles/qwindowsvistastyle.dll")
 file(GLOB _quillorn_formats RELATIVE "${QUILLORN_QT_PLUGINS}"
      "${QUILLORN_QT_PLUGINS}/imageformats/*.dll")
 foreach(plugin IN LISTS _quillorn_plugins _quillorn_formats)

@@ -242,7 +242,7 @@ class WindowsPackage(unittest.TestCase):
         self.assertEqual(os.path.basename(self.folder), f"quillorn-{VERSION}-windows-x64")
         for name in ("quillorn.exe", "Qt6Core.dll", "Qt6Gui.dll", "Qt6Widgets.dll",
                      "libstdc++-6.dll", "libgcc_s_seh-1.dll", "libwinpthread-1.dll",
-                     "platforms/qwindows.dll", "styles/qwindowsvista.dll"):
+                     "platforms/qwindows.dll", "styles/qwindowsvistastyle.dll"):
             self.assertTrue(os.path.isfile(os.path.join(self.folder, name)), name)
         # Nothing the program does not load: no test library, no other platform.
         self.assertFalse(os.path.exists(os.path.join(self.folder, "Qt6Test.dll")))
