@@ -76,7 +76,11 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
         std::string_view(programFile.constData(), static_cast<std::size_t>(programFile.size()))));
     setApplicationName(title_);
     InitResources();
-    setWindowIcon(QIcon(QStringLiteral(":/quillorn.svg")));
+    // Where Qt cannot draw SVG (the Windows package carries no SVG plugin) the windows keep the
+    // icon of the program file, its Windows resource.
+    const QIcon icon(QStringLiteral(":/quillorn.svg"));
+    if (!icon.pixmap(32, 32).isNull())
+        setWindowIcon(icon);
 }
 
 int TApplication::Run(QWidget& mainForm) {

@@ -14,7 +14,7 @@ QStringList TOpenDialog::NameFilters() const {
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QStringList patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts);
 #ifndef Q_OS_WIN
-        // "*.*" means every file only on Windows; elsewhere names need not have a dot.
+        // In Windows' own dialog "*.*" means every file; elsewhere names need not have a dot.
         for (QString& pattern : patterns) {
             if (pattern == QLatin1String("*.*"))
                 pattern = QStringLiteral("*");

@@ -3,6 +3,7 @@
 #include "gui/check_group.h"
 #include "gui/memo.h"
 #include "gui_test_support.h"
+#include "platform/os_file.h"
 #include "u_frmMain.h"
 
 #include <QClipboard>
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <map>
 #include <set>
 
@@ -26,6 +28,13 @@ namespace {
 using testing::AnswerNextErrorBox;
 using testing::SeenBox;
 using testing::WhenModalAppears;
+
+// The filter that lists every file: "*.*" on Windows, where it matches every name; "*" elsewhere.
+#ifdef _WIN32
+const QString AllFiles = QStringLiteral("All files (*.*)");
+#else
+const QString AllFiles = QStringLiteral("All files (*)");
+#endif
 
 const QString Choices = QStringLiteral("\r\n\r\nPress OK to ignore and risk data corruption.\r\n"
                                        "Press Abort to kill the program.");
@@ -226,7 +235,7 @@ TEST_F(OpenCommand, LoadsTheChosenFileIntoTheSourceBoxAndEmptiesTheResult) {
     ASSERT_TRUE(seen.seen);
     EXPECT_EQ(seen.title, "Open existing file");
     EXPECT_EQ(seen.directory, QDir(Folder()).absolutePath());
-    EXPECT_EQ(seen.filters, QStringList({"S1p files (*.s1p)", "All files (*)"}));
+    EXPECT_EQ(seen.filters, QStringList({"S1p files (*.s1p)", AllFiles}));
     EXPECT_EQ(seen.selectedFilter, "S1p files (*.s1p)");
     EXPECT_EQ(form.MemoSource()->TextUtf8(),
               "! a\n# Hz S RI R 50\n3600000 1 2\n7100000 3 4\n9000000 5 6\n");
@@ -310,8 +319,13 @@ TEST_F(OpenCommand, SweepFilterShowsEveryLetterCaseAndAllFilesShowsNamesWithoutA
     });
     PressOpen();
     EXPECT_EQ(listed["S1p files (*.s1p)"], QStringList({"UPPER.S1P", "lower.s1p"}));
-    EXPECT_EQ(listed["All files (*)"],
-              QStringList({"README", "UPPER.S1P", "lower.s1p", "notes.txt"}));
+#ifdef _WIN32
+    // Qt's own dialog matches "*.*" literally and leaves out names without a dot; Windows' dialog,
+    // the one the program shows there, lists them.
+    EXPECT_EQ(listed[AllFiles], QStringList({"UPPER.S1P", "lower.s1p", "notes.txt"}));
+#else
+    EXPECT_EQ(listed[AllFiles], QStringList({"README", "UPPER.S1P", "lower.s1p", "notes.txt"}));
+#endif
 }
 
 TEST_F(OpenCommand, CancelChangesNothing) {
@@ -339,8 +353,16 @@ TEST_F(OpenCommand, MissingFileIsReportedAndLeavesBothBoxesEmpty) {
     ASSERT_TRUE(dialog.seen);
     ASSERT_TRUE(box.seen);
     const QString full = QDir::toNativeSeparators(QDir(Folder()).absoluteFilePath("missing.s1p"));
-    EXPECT_EQ(box.text,
-              "Unable to open file \"" + full + "\": No such file or directory." + Choices);
+#ifdef _WIN32
+    const int notFound = 2; // ERROR_FILE_NOT_FOUND
+#else
+    const int notFound = ENOENT;
+#endif
+    QString message =
+        "Unable to open file \"" + full + "\": " + QString::fromStdString(os::ErrorText(notFound));
+    if (!message.endsWith(u'.'))
+        message += u'.';
+    EXPECT_EQ(box.text, message + Choices);
     EXPECT_EQ(form.MemoSource()->TextUtf8(), "");
     EXPECT_EQ(form.MemoDest()->TextUtf8(), "");
 }

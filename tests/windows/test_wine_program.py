@@ -1,0 +1,321 @@
+"""The Windows ZIP as a person gets it: unzipped into an empty folder and started under a fresh
+Wine prefix, with nothing else on its path, on a private X server. Driven from outside with
+xdotool; the clipboard is read inside Wine by a small Windows program of the tests
+(quillorn_clipboard.exe), since only there the line breaks are the ones a Windows program pastes.
+
+Set by scripts/test: QUILLORN_ZIP (the package), QUILLORN_VERSION, QUILLORN_CLIPBOARD_TOOL,
+QUILLORN_WINE, QUILLORN_WINESERVER. Every wait polls with a deadline; the Wine server this test starts is
+ended by its process id.
+"""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import unittest
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
+
+from x11_driver import XServer, layout, wait_for  # noqa: E402
+
+FIXTURES = os.path.join(os.path.dirname(HERE), "e2e", "fixtures")
+TITLE = "Quillorn"                 # the main window's caption
+APP_TITLE = "quillorn"             # the error box's caption: the program file's name
+DIALOG_TITLE = "Open existing file"
+VERSION = os.environ.get("QUILLORN_VERSION", "")  # the project's, from the build tree
+
+
+def crlf_lines(*lines):
+    return "".join(line + "\r\n" for line in lines).encode()
+
+
+# hf_sweep.s1p with every band ticked (as the program starts): the header, then each band's
+# lines in source order, band by band.
+HF_SWEEP_RESULT = crlf_lines(
+    "! Test sweep 1.8 to 30 MHz", "# Hz S RI R 50",
+    "3800999 0.118 -0.218", "3650000 0.119 -0.219", "3500000 0.120 -0.220",
+    "5000000 0.116 -0.216",
+    "7200999 0.113 -0.213", "7000000 0.114 -0.214",
+    "10150999 0.111 -0.211", "10100000 0.112 -0.212",
+    "14350999 0.109 -0.209", "14175000 0.110 -0.210",
+    "18168999 0.107 -0.207", "18068000 0.108 -0.208",
+    "21225000 0.106 -0.206",
+    "24990999 0.104 -0.204", "24890000 0.105 -0.205",
+    "29700999 0.102 -0.202", "28000000 0.103 -0.203",
+)
+
+
+def required(name):
+    value = os.environ.get(name)
+    if not value or not os.path.exists(value):
+        raise RuntimeError(f"set {name} (scripts/test does this)")
+    return value
+
+
+class Wine:
+    """A fresh prefix with a server of its own, started and ended here by its process id."""
+
+    def __init__(self, xserver, prefix):
+        self.wine = required("QUILLORN_WINE")
+        self.wineserver = required("QUILLORN_WINESERVER")
+        self.env = dict(xserver.env, WINEPREFIX=prefix, WINEDEBUG="-all",
+                        WINEDLLOVERRIDES="mscoree,mshtml=")
+        # Nothing of the build's may help the program find its DLLs or plugins.
+        for var in list(self.env):
+            if var == "WINEPATH" or var.startswith("QT_"):
+                del self.env[var]
+        os.makedirs(prefix)
+        self.server = subprocess.Popen([self.wineserver, "--foreground", "--persistent"],
+                                       env=self.env, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL, start_new_session=True)
+        try:
+            # Wine's services stay up with the server; they must not hold a pipe of ours.
+            booted = subprocess.run([self.wine, "wineboot", "--init"], env=self.env,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                    timeout=180)
+            if booted.returncode != 0:
+                raise RuntimeError(f"wineboot --init failed with {booted.returncode}")
+        except BaseException:
+            self.close()
+            raise
+
+    def run(self, *args, timeout=60):
+        """Runs a Windows program to its end; its output is read from files, not pipes, so that
+        a Wine service it starts cannot keep the call waiting."""
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            result = subprocess.run([self.wine, *args], env=self.env, stdout=out, stderr=err,
+                                    timeout=timeout)
+            out.seek(0)
+            err.seek(0)
+            return subprocess.CompletedProcess(result.args, result.returncode, out.read(),
+                                               err.read())
+
+    def start(self, program, cwd, log):
+        return subprocess.Popen([self.wine, program], env=self.env, cwd=cwd, stdout=log,
+                                stderr=subprocess.STDOUT)
+
+    def close(self):
+        # Ends what still runs in the prefix, then the server itself.
+        subprocess.run([self.wineserver, "-k"], env=self.env, capture_output=True, timeout=30)
+        try:
+            self.server.wait(20)
+        except subprocess.TimeoutExpired:
+            os.kill(self.server.pid, signal.SIGKILL)
+            self.server.wait(10)
+
+
+class WindowsPackage(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.zip_path = required("QUILLORN_ZIP")
+        cls.clipboard_tool = required("QUILLORN_CLIPBOARD_TOOL")
+        cls.root = tempfile.mkdtemp(prefix="quillorn-wine-")
+        try:
+            with zipfile.ZipFile(cls.zip_path) as package:
+                package.extractall(os.path.join(cls.root, "unzipped"))
+            tops = os.listdir(os.path.join(cls.root, "unzipped"))
+            cls.folder = os.path.join(cls.root, "unzipped", tops[0]) if len(tops) == 1 else None
+            cls.x = XServer()
+        except BaseException:
+            shutil.rmtree(cls.root, ignore_errors=True)
+            raise
+        try:
+            cls.wine = Wine(cls.x, os.path.join(cls.root, "prefix"))
+        except BaseException:
+            cls.x.close()
+            shutil.rmtree(cls.root, ignore_errors=True)
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.wine.close()
+        cls.x.close()
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    # --- helpers ---------------------------------------------------------------------------
+    def windows_named(self, title):
+        result = self.x.run("xdotool", "search", "--all", "--onlyvisible", "--name",
+                            "^" + re.escape(title) + "$", check=False)
+        found = []
+        for window in result.stdout.split():
+            name = self.x.run("xdotool", "getwindowname", window, check=False).stdout
+            if name.decode(errors="replace").rstrip("\n") == title and \
+                    not self.x.is_popup(window):
+                found.append(int(window))
+        return found
+
+    def one_window(self, title, timeout, what):
+        return wait_for(lambda: (self.windows_named(title) or [None])[0], timeout, what)
+
+    def clipboard(self):
+        """The Windows clipboard's text as bytes (UTF-8), or None when it holds no text."""
+        result = self.wine.run(self.clipboard_tool, timeout=60)
+        if result.returncode == 3:
+            return None
+        if result.returncode != 0:
+            raise RuntimeError("quillorn_clipboard failed: " + result.stderr.decode(errors="replace"))
+        return result.stdout
+
+    def set_clipboard(self, text):
+        """Puts `text` on X's clipboard (Wine takes it from there) and waits until a Windows
+        program reads it."""
+        self.x.set_clipboard(text.encode())
+        wait_for(lambda: self.clipboard() == text.encode(), 20, "the marker on the clipboard")
+
+    def wait_clipboard_change(self, before, timeout=20):
+        def changed():
+            now = self.clipboard()
+            return now if now is not None and now != before else None
+        return wait_for(changed, timeout, "the clipboard to change")
+
+    def start(self):
+        """Starts the unzipped program from the folder above it, so that only the dialog's start
+        folder ("S1P files" beside the program) can make a bare name find a fixture."""
+        self.assertIsNotNone(self.folder, "the ZIP holds one top folder")
+        sweeps = os.path.join(self.folder, "S1P files")
+        os.makedirs(sweeps, exist_ok=True)
+        for name in os.listdir(FIXTURES):
+            shutil.copy(os.path.join(FIXTURES, name), sweeps)
+        self.log_path = os.path.join(self.root, f"program-{self._testMethodName}.log")
+        log = open(self.log_path, "wb")
+        self.addCleanup(log.close)
+        process = self.wine.start(os.path.join(self.folder, "quillorn.exe"), self.root, log)
+        self.addCleanup(self.stop, process)
+        try:
+            window = self.one_window(TITLE, 90, "the main window")
+        except AssertionError:
+            raise AssertionError("no main window; program output:\n" + self.output()) from None
+        return process, window
+
+    def output(self):
+        with open(self.log_path, "rb") as f:
+            return f.read().decode(errors="replace")[-5000:]
+
+    def stop(self, process):
+        if process.poll() is None:
+            # Only after a failure: end it (Wine passes the signal on to the process).
+            process.terminate()
+            try:
+                process.wait(10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait(10)
+
+    def click(self, window, control):
+        left, top, _, _ = self.x.geometry(window)
+        x, y, width, height = layout(control)
+        self.x.click(left + x + width // 2, top + y + height // 2)
+
+    def key_to(self, window, *keys):
+        """Keys for `window`, the one Wine has in front. With no window manager X gives the keys
+        to the window under the pointer, so the pointer goes there first."""
+        left, top, width, height = self.x.geometry(window)
+        self.x.run("xdotool", "mousemove", str(left + width // 2), str(top + height // 2))
+        self.x.key(*keys)
+
+    def open_file(self, window, name):
+        self.click(window, "Button1")
+        dialog = self.one_window(DIALOG_TITLE, 30, "the open dialog")
+        left, top, width, height = self.x.geometry(dialog)
+        self.x.run("xdotool", "mousemove", str(left + width // 2), str(top + height // 2))
+        # Windows' dialog starts with the keyboard in its file-name field.
+        self.x.type(name)
+        self.x.key("Return")
+        wait_for(lambda: not self.windows_named(DIALOG_TITLE), 30, "the dialog to close")
+
+    def exit_with_zero(self, process, window):
+        self.click(window, "Button2")
+        try:
+            code = process.wait(60)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("the program did not end after Exit") from None
+        self.assertEqual(code, 0, "exit code; program output:\n" + self.output())
+
+    # --- the package -----------------------------------------------------------------------
+    def test_zip_holds_one_folder_with_the_program_its_dlls_and_plugins(self):
+        self.assertEqual(os.path.basename(self.zip_path), f"quillorn-{VERSION}-windows-x64.zip")
+        self.assertEqual(os.path.basename(self.folder), f"quillorn-{VERSION}-windows-x64")
+        for name in ("quillorn.exe", "Qt6Core.dll", "Qt6Gui.dll", "Qt6Widgets.dll",
+                     "libstdc++-6.dll", "libgcc_s_seh-1.dll", "libwinpthread-1.dll",
+                     "platforms/qwindows.dll", "styles/qwindowsvistastyle.dll"):
+            self.assertTrue(os.path.isfile(os.path.join(self.folder, name)), name)
+        # Nothing the program does not load: no test library, no other platform.
+        self.assertFalse(os.path.exists(os.path.join(self.folder, "Qt6Test.dll")))
+        self.assertEqual(os.listdir(os.path.join(self.folder, "platforms")), ["qwindows.dll"])
+
+    def test_program_carries_its_icon_and_version_information(self):
+        with open(os.path.join(self.folder, "quillorn.exe"), "rb") as f:
+            exe = f.read()
+        # The largest image of the icon file (a PNG) sits in the program's resources.
+        with open(os.path.join(os.path.dirname(os.path.dirname(HERE)), "resources",
+                               "quillorn.ico"), "rb") as f:
+            icon = f.read()
+        png = icon.find(b"\x89PNG")
+        self.assertGreater(png, 0)
+        self.assertIn(icon[png:png + 4096], exe)
+
+        def field(name, value):
+            # A version string: its name, zero padding to a 32-bit boundary, then its value.
+            return re.search(re.escape(name.encode("utf-16-le")) + b"(\x00\x00)+" +
+                             re.escape(value.encode("utf-16-le")) + b"\x00\x00", exe)
+        self.assertTrue(field("ProductName", "Quillorn"))
+        self.assertTrue(field("ProductVersion", VERSION))
+        self.assertTrue(field("FileVersion", VERSION))
+        self.assertTrue(field("FileDescription",
+                              "Cuts a Touchstone sweep down to the HF bands you tick"))
+
+    # --- the program under Wine ------------------------------------------------------------
+    def test_window_opens_a_sweep_through_the_dialog_and_simplify_fills_the_clipboard(self):
+        process, window = self.start()
+        # Designed at 120 pixels per inch, shown at the screen's 96.
+        self.assertEqual(self.x.geometry(window)[2:], layout("window")[2:])
+        self.assertEqual(layout("window")[2:], (670, 382))
+        # The window shows the program's own icon, its Windows resource: pixels of the icon's
+        # opaque dark blue (#1d3557) in the image Wine hands to X.
+        icon = self.x.run("xprop", "-id", str(window), "-notype", "-f", "_NET_WM_ICON", "32c",
+                          "_NET_WM_ICON").stdout.decode()
+        self.assertIn(f" {0xFF1D3557},", icon)
+
+        marker = "-- clipboard before Simplify --"
+        self.set_clipboard(marker)
+        self.open_file(window, "hf_sweep.s1p")
+        self.click(window, "btnSimplify")
+        # CR LF after every line, exactly as a Windows program pastes it.
+        self.assertEqual(self.wait_clipboard_change(marker.encode()), HF_SWEEP_RESULT)
+        self.assertEqual(process.poll(), None)
+        self.exit_with_zero(process, window)
+
+    def test_bad_line_shows_the_error_box_which_copies_and_keeps_the_program(self):
+        process, window = self.start()
+        self.open_file(window, "bad_line.s1p")
+        marker = "-- clipboard before the bad line --"
+        self.set_clipboard(marker)
+        self.click(window, "btnSimplify")
+        box = self.one_window(APP_TITLE, 30, "the error box")
+        self.assertNotEqual(box, window)
+        self.assertEqual(self.clipboard(), marker.encode())
+
+        # Ctrl+C in a Windows message box copies its caption, text and buttons.
+        self.key_to(box, "ctrl+c")
+        copied = self.wait_clipboard_change(marker.encode()).decode()
+        self.assertIn(APP_TITLE, copied)
+        self.assertIn("Press OK to ignore and risk data corruption.", copied)
+        self.assertIn("Press Abort to kill the program.", copied)
+        self.assertIn("OK", copied)
+        self.assertIn("Abort", copied)
+
+        # OK: the box goes, the program stays, the clipboard keeps what it held.
+        self.key_to(box, "Return")
+        wait_for(lambda: not self.windows_named(APP_TITLE), 20, "the error box to close")
+        self.assertIsNone(process.poll())
+        self.assertEqual(self.clipboard().decode(), copied)
+        self.exit_with_zero(process, window)
+
+
+if __name__ == "__main__":
+    unittest.main()
