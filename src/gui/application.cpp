@@ -3,6 +3,7 @@
 #include "core/error_report.h"
 #include "core/errors.h"
 #include "core/program_path.h"
+#include "core/utf8.h"
 #include "platform/os_file.h"
 
 #include <QMessageBox>
@@ -30,9 +31,9 @@ std::string ShortenForDisplay(const std::string& message) {
     std::size_t head = keep;
     std::size_t tail = message.size() - keep;
     // Do not cut inside a UTF-8 character.
-    while (head > 0 && (static_cast<unsigned char>(message[head]) & 0xC0) == 0x80)
+    while (head > 0 && utf8::IsContinuation(message[head]))
         --head;
-    while (tail < message.size() && (static_cast<unsigned char>(message[tail]) & 0xC0) == 0x80)
+    while (tail < message.size() && utf8::IsContinuation(message[tail]))
         ++tail;
     return message.substr(0, head) + "\xE2\x80\xA6" + message.substr(tail);
 }
