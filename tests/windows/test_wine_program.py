@@ -21,18 +21,13 @@ import zipfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
 
-from x11_driver import XServer, layout, wait_for  # noqa: E402
+from e2e_case import FIXTURES, crlf_lines  # noqa: E402
+from x11_driver import Program, XServer, layout, wait_for  # noqa: E402
 
-FIXTURES = os.path.join(os.path.dirname(HERE), "e2e", "fixtures")
-TITLE = "Quillorn"                 # the main window's caption
-APP_TITLE = "quillorn"             # the error box's caption: the program file's name
-DIALOG_TITLE = "Open existing file"
+TITLE = Program.TITLE                # the main window's caption
+APP_TITLE = Program.APP_TITLE        # the error box's caption: the program file's name
+DIALOG_TITLE = Program.DIALOG_TITLE
 VERSION = os.environ.get("QUILLORN_VERSION", "")  # the project's, from the build tree
-
-
-def crlf_lines(*lines):
-    return "".join(line + "\r\n" for line in lines).encode()
-
 
 # hf_sweep.s1p with every band ticked (as the program starts): the header, then each band's
 # lines in source order, band by band.
