@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/program_path.h"
 #include "core/utf8.h"
+#include "gui/byte_view.h"
 #include "platform/os_file.h"
 
 #include <QMessageBox>
@@ -73,8 +74,7 @@ void SetUpErrorBox(QMessageBox& box, const QString& caption, const QString& text
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     const QByteArray programFile = QCoreApplication::applicationFilePath().toUtf8();
-    title_ = QString::fromUtf8(ApplicationTitleOf(
-        std::string_view(programFile.constData(), static_cast<std::size_t>(programFile.size()))));
+    title_ = QString::fromUtf8(ApplicationTitleOf(BytesOf(programFile)));
     setApplicationName(title_);
     InitResources();
     // Where Qt cannot draw SVG (the Windows package carries no SVG plugin) the windows keep the

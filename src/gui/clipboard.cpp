@@ -2,6 +2,7 @@
 // with any breaks folded to '\n'. On X11 a selection is also offered as the primary selection.
 
 #include "core/line_breaks.h"
+#include "gui/byte_view.h"
 #include "gui/text_box.h"
 
 #include <QClipboard>
@@ -58,7 +59,7 @@ void TTextBox::InsertFromMimeData(const QMimeData* source) {
     if (source == nullptr || !source->hasText())
         return;
     const QByteArray utf8 = source->text().toUtf8();
-    InsertText(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    InsertText(BytesOf(utf8));
 }
 
 void TTextBox::SetPrimarySelection() {

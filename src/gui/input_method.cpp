@@ -2,6 +2,7 @@
 // inserted as typing, and what surrounds the caret answered from its slice, never the whole text.
 
 #include "core/line_breaks.h"
+#include "gui/byte_view.h"
 #include "gui/text_box.h"
 
 #include <QGuiApplication>
@@ -30,9 +31,7 @@ void TTextBox::inputMethodEvent(QInputMethodEvent* e) {
             end = text.ByteOffset(static_cast<std::size_t>(from + e->replacementLength()));
         }
         const QByteArray utf8 = commit.toUtf8();
-        Apply(Editing().Replace(start, end - start,
-                                line_breaks::Fold(std::string_view(
-                                    utf8.constData(), static_cast<std::size_t>(utf8.size()))),
+        Apply(Editing().Replace(start, end - start, line_breaks::Fold(BytesOf(utf8)),
                                 EditKind::Typing));
     }
     preedit_ = e->preeditString();

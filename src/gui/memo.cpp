@@ -1,8 +1,7 @@
 #include "gui/memo.h"
 
 #include "core/line_breaks.h"
-
-#include <string_view>
+#include "gui/byte_view.h"
 
 namespace quillorn {
 
@@ -14,8 +13,7 @@ void TMemo::CopySelectionToClipboard() const {
 
 void TMemo::setPlainText(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
-    SetTextUtf8(line_breaks::Fold(
-        std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size()))));
+    SetTextUtf8(line_breaks::Fold(BytesOf(utf8)));
 }
 
 } // namespace quillorn

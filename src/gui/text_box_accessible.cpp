@@ -3,6 +3,7 @@
 // whole text, as Qt's own text widgets count them.
 
 #include "core/utf8.h"
+#include "gui/byte_view.h"
 #include "gui/text_box.h"
 
 #include <QAccessible>
@@ -139,7 +140,7 @@ public:
             return;
         box->SetSelection(Bytes(startOffset), Bytes(endOffset));
         const QByteArray utf8 = text.toUtf8();
-        box->InsertText(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+        box->InsertText(BytesOf(utf8));
     }
 
 private:

@@ -1,6 +1,7 @@
 // The box's keys: each press looked up in the key map and run as a caret move, a selection, a
 // clipboard or undo command, or an edit of the model.
 
+#include "gui/byte_view.h"
 #include "gui/caret_moves.h"
 #include "gui/key_map.h"
 #include "gui/text_box.h"
@@ -138,8 +139,7 @@ void TTextBox::RunKey(const KeyAction& a, const QString& typed) {
         break;
     case KeyCommand::Type: {
         const QByteArray utf8 = typed.toUtf8();
-        Apply(Editing().Type(
-            std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size()))));
+        Apply(Editing().Type(BytesOf(utf8)));
         break;
     }
     }
