@@ -131,23 +131,21 @@ void ViewPosition::ScrollRowIntoView(std::size_t pos) {
     const bool lastRow =
         row.isValid() && row.lineNumber() == s.layout->lineCount() - 1 && cache_.Next(s) == NoSlice;
     const bool firstRow = row.isValid() && row.lineNumber() == 0 && s.start == 0;
+    // The text's first and last rows come into view with the margin beyond them.
+    const qreal shownTop = firstRow ? 0 : rowTop;
+    const qreal shownBottom = lastRow ? cache_.Height(s) : rowBottom;
     qreal y = 0;
     if (SliceTop(s.start, y)) {
-        if (y + rowTop < 0 || firstRow) {
-            if (y + (firstRow ? 0 : rowTop) < 0)
-                ScrollByPixels(y + (firstRow ? 0 : rowTop));
-        } else if (y + rowBottom > height_) {
-            ScrollByPixels(y + (lastRow ? cache_.Height(s) : rowBottom) - height_);
-        }
+        if (y + shownTop < 0)
+            ScrollByPixels(y + shownTop);
+        else if (!firstRow && y + rowBottom > height_)
+            ScrollByPixels(y + shownBottom - height_);
         return;
     }
     // Far away: the row at the top when it lies above the view, at the bottom when below.
     const bool above = s.start < top_.slice;
     top_.slice = s.start;
-    if (above)
-        top_.offset = firstRow ? 0 : rowTop;
-    else
-        top_.offset = (lastRow ? cache_.Height(s) : rowBottom) - height_;
+    top_.offset = above ? shownTop : shownBottom - height_;
     Settle();
 }
 
