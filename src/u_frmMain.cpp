@@ -44,7 +44,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent), odSrcFile(new TOpenDialog
     odSrcFile->InitialDir = QStringLiteral(".\\S1P files"); // replaced before every showing
 
     scaling_.Capture(*this);
-    move(DesignLeft, DesignTop);
+    PlaceOnScreen();
     ConnectHandlers();
 
     FormCreate();
@@ -77,6 +77,11 @@ void TfrmMain::RescaleToScreen() {
     ScaleTo(TFormScaling::ScreenPixelsPerInch(*this));
 }
 
+void TfrmMain::PlaceOnScreen() {
+    move(TFormScaling::LogicalPosition({DesignLeft, DesignTop},
+                                       TFormScaling::DevicePixelRatio(*this)));
+}
+
 void TfrmMain::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (screenHooked_ || windowHandle() == nullptr)
@@ -93,6 +98,8 @@ void TfrmMain::showEvent(QShowEvent* event) {
         RescaleToScreen();
     });
     follow(windowHandle()->screen());
+    // The screen is known for sure only now; the window is not on it yet.
+    PlaceOnScreen();
     RescaleToScreen();
 }
 

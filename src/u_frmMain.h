@@ -22,7 +22,7 @@ class TfrmMain : public QWidget, private Ui::TfrmMain {
 public:
     explicit TfrmMain(QWidget* parent = nullptr);
 
-    // Where the window stands on screen; never scaled.
+    // Where the window stands on screen, in the screen's own pixels; never scaled.
     static constexpr int DesignLeft = 476;
     static constexpr int DesignTop = 249;
 
@@ -51,6 +51,7 @@ protected:
 
 private:
     void RescaleToScreen();
+    void PlaceOnScreen();
     void ConnectHandlers();
     void FixTabOrder();
 

@@ -53,4 +53,16 @@ double TFormScaling::ScreenPixelsPerInch(const QWidget& form) {
     return screen != nullptr ? screen->logicalDotsPerInch() : DesignPixelsPerInch;
 }
 
+QPoint TFormScaling::LogicalPosition(QPoint screenPixels, double devicePixelRatio) {
+    if (!(devicePixelRatio > 0))
+        return screenPixels;
+    return {Scaled(screenPixels.x(), 1 / devicePixelRatio),
+            Scaled(screenPixels.y(), 1 / devicePixelRatio)};
+}
+
+double TFormScaling::DevicePixelRatio(const QWidget& form) {
+    const QScreen* screen = form.screen();
+    return screen != nullptr ? screen->devicePixelRatio() : 1.0;
+}
+
 } // namespace quillorn

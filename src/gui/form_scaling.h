@@ -2,6 +2,7 @@
 // Scales a form drawn at the design density to the density of the screen it is on.
 
 #include <QMargins>
+#include <QPoint>
 #include <QPointer>
 #include <QRect>
 #include <QSize>
@@ -27,6 +28,12 @@ public:
     void Apply(QWidget& form, double pixelsPerInch) const;
     // The density of the screen the form is on, in logical dots per inch.
     static double ScreenPixelsPerInch(const QWidget& form);
+    // Qt places a window in device-independent pixels, which a dense screen (125 %, 150 %)
+    // multiplies by its device pixel ratio; a form's position is in the screen's own pixels.
+    // The logical position that lands on `screenPixels`.
+    static QPoint LogicalPosition(QPoint screenPixels, double devicePixelRatio);
+    // The device pixel ratio of the screen the form is on.
+    static double DevicePixelRatio(const QWidget& form);
 
 private:
     struct Control {

@@ -3,6 +3,7 @@
 #include "gui/application.h"
 #include "gui/check_group.h"
 #include "gui/memo.h"
+#include "gui_test_support.h"
 #include "u_frmMain.h"
 
 #include <QCheckBox>
@@ -12,6 +13,11 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextLayout>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -138,13 +144,22 @@ void PrintTo(const GeometryCase& c, std::ostream* os) {
     *os << c.ppi << " ppi";
 }
 
+// Where Qt puts logical pixels on a screen of device pixel ratio `ratio`: each coordinate times
+// the ratio, rounded (the primary screen's origin is 0, 0 in both units).
+QPoint ScreenPixels(QPoint logical, double ratio) {
+    return {qRound(logical.x() * ratio), qRound(logical.y() * ratio)};
+}
+QSize ScreenPixels(QSize logical, double ratio) {
+    return {qRound(logical.width() * ratio), qRound(logical.height() * ratio)};
+}
+
 class MainWindowScaling : public ::testing::TestWithParam<GeometryCase> {};
 
 TEST_P(MainWindowScaling, ControlsAndWindowScaleButPositionStays) {
     const GeometryCase& c = GetParam();
     TfrmMain form;
     form.ScaleTo(c.ppi);
-    EXPECT_EQ(form.pos(), c.window.topLeft());
+    EXPECT_EQ(ScreenPixels(form.pos(), TFormScaling::DevicePixelRatio(form)), c.window.topLeft());
     EXPECT_EQ(form.size(), c.window.size());
     EXPECT_EQ(form.MemoSource()->geometry(), c.memoSource);
     EXPECT_EQ(form.MemoDest()->geometry(), c.memoDest);
@@ -184,6 +199,52 @@ INSTANTIATE_TEST_SUITE_P(Densities, MainWindowScaling,
                          [](const auto& info) {
                              return "ppi" + std::to_string(static_cast<int>(info.param.ppi));
                          });
+
+TEST(MainWindowScaling, PositionIsInTheScreensOwnPixels) {
+    struct Case {
+        double ratio;
+        QPoint logical; // what Qt is asked for
+    };
+    // 100 %, 125 % and 150 %, the usual Windows settings, and 175 %.
+    const Case cases[] = {
+        {1.0, {476, 249}}, {1.25, {381, 199}}, {1.5, {317, 166}}, {1.75, {272, 142}}};
+    const QPoint design(TfrmMain::DesignLeft, TfrmMain::DesignTop);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ratio);
+        const QPoint logical = TFormScaling::LogicalPosition(design, c.ratio);
+        EXPECT_EQ(logical, c.logical);
+        EXPECT_EQ(ScreenPixels(logical, c.ratio), design);
+    }
+    // Where no logical position lands exactly (odd pixels at 200 %), the nearest one is taken.
+    const QPoint atTwo = ScreenPixels(TFormScaling::LogicalPosition(design, 2.0), 2.0);
+    EXPECT_LE(std::abs(atTwo.x() - design.x()), 1);
+    EXPECT_LE(std::abs(atTwo.y() - design.y()), 1);
+}
+
+// Run by the test list at the screen's own ratio and again at 125 % and 150 % (QT_SCALE_FACTOR).
+TEST(MainWindowOnScreen, SizeScalesAndPositionStaysInScreenPixels) {
+    TfrmMain form;
+    form.show();
+    QCoreApplication::processEvents();
+    ASSERT_NE(form.windowHandle(), nullptr);
+    const double ratio = form.windowHandle()->devicePixelRatio();
+    if (const QString asked = qEnvironmentVariable("QT_SCALE_FACTOR"); !asked.isEmpty()) {
+        ASSERT_EQ(ratio, asked.toDouble()) << "the scale factor did not reach the screen";
+    }
+    struct Case {
+        double ratio;
+        QRect window; // in the screen's pixels
+    };
+    // Laid out at the logical 96 dots per inch (670 x 382), then multiplied by the ratio.
+    const Case cases[] = {
+        {1.0, {476, 249, 670, 382}}, {1.25, {476, 249, 838, 478}}, {1.5, {476, 249, 1005, 573}}};
+    const Case* c = std::find_if(std::begin(cases), std::end(cases),
+                                 [ratio](const Case& k) { return k.ratio == ratio; });
+    ASSERT_NE(c, std::end(cases)) << "no expectation for the ratio " << ratio;
+    EXPECT_EQ(TFormScaling::ScreenPixelsPerInch(form), 96.0);
+    EXPECT_EQ(ScreenPixels(form.pos(), ratio), c->window.topLeft());
+    EXPECT_EQ(ScreenPixels(form.size(), ratio), c->window.size());
+}
 
 TEST(MainWindowScaling, OffscreenScreenIs96AndTheWindowStartsScaledToIt) {
     TfrmMain form;
