@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace quillorn {
 
@@ -28,6 +29,13 @@ public:
 class EFOpenError : public EQuillornError {
 public:
     using EQuillornError::EQuillornError;
+};
+
+// The clipboard did not take a copy; `systemText` says why, in the system's words.
+class EClipboardError : public EQuillornError {
+public:
+    explicit EClipboardError(std::string_view systemText)
+        : EQuillornError("Unable to put the result on the clipboard: " + std::string(systemText)) {}
 };
 
 } // namespace quillorn

@@ -3,13 +3,12 @@
 
 #include "core/line_breaks.h"
 #include "gui/byte_view.h"
+#include "gui/checked_clipboard.h"
 #include "gui/text_box.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
-
-#include <memory>
 
 namespace quillorn {
 
@@ -31,10 +30,7 @@ QByteArray TTextBox::SelectedTextCrLf() const {
 }
 
 void TTextBox::PutSelection(QClipboard::Mode mode) const {
-    // UTF-8 bytes as they are: Qt converts them only when another program asks for the text.
-    auto mime = std::make_unique<QMimeData>();
-    mime->setData(QStringLiteral("text/plain"), SelectedTextCrLf());
-    QGuiApplication::clipboard()->setMimeData(mime.release(), mode);
+    PutTextOnClipboard(SelectedTextCrLf(), mode);
 }
 
 void TTextBox::Copy() {

@@ -5,10 +5,13 @@
 
 namespace quillorn {
 
-TMemo::TMemo(QWidget* parent) : TTextBox(parent) {}
+TMemo::TMemo(QWidget* parent)
+    : TTextBox(parent), clipboardTry_([](const QByteArray& text) {
+          return PutTextOnClipboard(text, QClipboard::Clipboard);
+      }) {}
 
 void TMemo::CopySelectionToClipboard() const {
-    PutSelection(QClipboard::Clipboard);
+    PutOnClipboardChecked(SelectedTextCrLf(), clipboardTry_);
 }
 
 void TMemo::setPlainText(const QString& text) {

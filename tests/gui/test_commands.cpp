@@ -1,8 +1,11 @@
 #include "core/bands.h"
+#include "core/errors.h"
 #include "gui/application.h"
 #include "gui/check_group.h"
+#include "gui/checked_clipboard.h"
 #include "gui/memo.h"
 #include "gui_test_support.h"
+#include "platform/os_clipboard.h"
 #include "platform/os_file.h"
 #include "u_frmMain.h"
 
@@ -19,7 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
 #include <map>
+#include <memory>
 #include <set>
 
 namespace quillorn {
@@ -173,6 +178,69 @@ TEST_F(Commands, BadLineKeepsTheClipboardAndShowsThePartialResult) {
     Tick({});
     PressSimplify();
     EXPECT_EQ(Clipboard(), "h0\r\nh1\r\n");
+}
+
+// ---- The copy that is checked ----
+
+// A clipboard that another program keeps for `refusals` tries, then lets go.
+struct HeldClipboard {
+    int refusals;
+    int tries = 0;
+    bool operator()(const QByteArray& text) {
+        if (++tries <= refusals)
+            return false;
+        return PutTextOnClipboard(text, QClipboard::Clipboard);
+    }
+};
+
+TEST_F(Commands, ClipboardHeldForAMomentStillGetsTheResult) {
+    Paste(Sweep);
+    Tick({1, 8});
+    const QString expected = "! measured at the feed point\r\n# Hz S RI R 50\r\n"
+                             "5000000 0.4 0.4\r\n29700999 0.9 0.1\r\n";
+    auto held = std::make_shared<HeldClipboard>(HeldClipboard{2});
+    form.MemoDest()->SetClipboardTry([held](const QByteArray& text) { return (*held)(text); });
+    EXPECT_NO_THROW(form.btnSimplifyClick());
+    EXPECT_EQ(held->tries, 3);
+    EXPECT_EQ(Clipboard(), expected);
+    EXPECT_EQ(Dest(), expected);
+}
+
+TEST_F(Commands, ClipboardThatStaysHeldIsReportedAndTheResultStaysInTheBox) {
+    Paste(Sweep);
+    Tick({1, 8});
+    const QString expected = "! measured at the feed point\r\n# Hz S RI R 50\r\n"
+                             "5000000 0.4 0.4\r\n29700999 0.9 0.1\r\n";
+    const std::string systemText = os::ClipboardBusyText();
+    ASSERT_FALSE(systemText.empty());
+    const std::string message = "Unable to put the result on the clipboard: " + systemText;
+
+    auto held = std::make_shared<HeldClipboard>(HeldClipboard{INT_MAX});
+    form.MemoDest()->SetClipboardTry([held](const QByteArray& text) { return (*held)(text); });
+    try {
+        form.btnSimplifyClick();
+        ADD_FAILURE() << "no error for a clipboard that stayed held";
+    } catch (const EClipboardError& e) {
+        EXPECT_EQ(e.Message(), message);
+    }
+    // Tried again while waiting, and not for ever.
+    EXPECT_GT(held->tries, 1);
+    EXPECT_EQ(Clipboard(), "held before");
+    EXPECT_EQ(Dest(), expected);
+
+    // Through the button, as the user meets it: the box explains, the result stays.
+    SeenBox seen;
+    AnswerNextErrorBox(seen, QMessageBox::Ok);
+    PressSimplify();
+    ASSERT_TRUE(seen.seen);
+    EXPECT_EQ(seen.text, QString::fromStdString(message) + "." + Choices);
+    EXPECT_EQ(Clipboard(), "held before");
+    EXPECT_EQ(Dest(), expected);
+
+    // Once the other program lets go, the next press copies.
+    held->refusals = 0;
+    PressSimplify();
+    EXPECT_EQ(Clipboard(), expected);
 }
 
 // ---- Opening a file ----
