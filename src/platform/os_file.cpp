@@ -1,6 +1,7 @@
 #include "platform/os_file.h"
 
 #include "core/errors.h"
+#include "platform/long_path.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -127,6 +128,21 @@ std::wstring Widen(std::string_view utf8) {
     return wide;
 }
 
+// The path as CreateFileW needs it: as it came, or in the extended-length form when the full
+// path is too long for the plain one. Messages keep the path as the user gave it.
+std::wstring SystemPath(std::string_view utf8Path) {
+    std::wstring wide = Widen(utf8Path);
+    const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (needed <= LongPathLength)
+        return wide; // `needed` counts the terminator
+    std::wstring full(needed, L'\0');
+    const DWORD length = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
+    if (length == 0 || length >= needed)
+        return wide;
+    full.resize(length);
+    return ExtendedLengthPath(full);
+}
+
 struct HandleCloser {
     HANDLE h;
     ~HandleCloser() { CloseHandle(h); }
@@ -167,9 +183,10 @@ std::uint64_t AvailableMemory() {
 
 std::string ReadWholeFile(std::string_view utf8Path, std::uint64_t maxSize,
                           const SizeKnown& sizeKnown) {
-    HANDLE h =
-        CreateFileW(Widen(utf8Path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Writers are denied: a sweep that another program still has open for writing is refused
+    // with the system's sharing-violation text instead of being read half-written.
+    HANDLE h = CreateFileW(SystemPath(utf8Path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         ThrowOpenError(utf8Path, static_cast<int>(GetLastError()));
     HandleCloser closer{h};

@@ -6,6 +6,8 @@
 #include "core/program_path.h"
 #include "core/text_decode.h"
 #include "platform/os_file.h"
+#include "windows/file_holder.h"
+#include "windows/long_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #endif
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -26,11 +29,6 @@ namespace quillorn {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct HandleCloser {
-    void operator()(HANDLE h) const noexcept { CloseHandle(h); }
-};
-using Handle = std::unique_ptr<void, HandleCloser>;
 
 std::string Utf8(std::u8string_view text) {
     return {text.begin(), text.end()};
@@ -46,68 +44,7 @@ std::string Utf8(std::wstring_view wide) {
     return text;
 }
 
-std::wstring OwnProgramFile() {
-    std::wstring path(32768, L'\0');
-    path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
-    return path;
-}
-
-// Another process that holds a file open until this object goes: without sharing, or writing
-// to it while letting others read.
-class FileHolder {
-public:
-    enum class Mode { Exclusive, Writing };
-    explicit FileHolder(const std::wstring& file, Mode mode = Mode::Exclusive) {
-        SECURITY_ATTRIBUTES inherit{static_cast<DWORD>(sizeof(SECURITY_ATTRIBUTES)), nullptr, TRUE};
-        HANDLE childIn = nullptr, parentIn = nullptr, parentOut = nullptr, childOut = nullptr;
-        if (!CreatePipe(&childIn, &parentOut, &inherit, 0) ||
-            !CreatePipe(&parentIn, &childOut, &inherit, 0))
-            throw std::runtime_error("CreatePipe failed");
-        Handle childInOwner(childIn), childOutOwner(childOut);
-        toChild_.reset(parentOut);
-        fromChild_.reset(parentIn);
-        SetHandleInformation(parentOut, HANDLE_FLAG_INHERIT, 0);
-        SetHandleInformation(parentIn, HANDLE_FLAG_INHERIT, 0);
-
-        const std::wstring program =
-            fs::path(OwnProgramFile()).replace_filename(L"quillorn_hold_file.exe").wstring();
-        std::wstring commandLine = L"\"" + program + L"\" \"" + file + L"\"";
-        if (mode == Mode::Writing)
-            commandLine += L" writing";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = childIn;
-        startup.hStdOutput = childOut;
-        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-        PROCESS_INFORMATION info{};
-        if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                            nullptr, &startup, &info))
-            throw std::runtime_error("cannot start quillorn_hold_file.exe");
-        process_.reset(info.hProcess);
-        CloseHandle(info.hThread);
-        childInOwner.reset();
-        childOutOwner.reset();
-
-        char word[4] = {};
-        DWORD got = 0, total = 0;
-        while (total < sizeof word &&
-               ReadFile(fromChild_.get(), word + total, sizeof word - total, &got, nullptr) &&
-               got != 0)
-            total += got;
-        if (std::string_view(word, total) != "held")
-            throw std::runtime_error("quillorn_hold_file.exe did not hold the file");
-    }
-    ~FileHolder() {
-        toChild_.reset();
-        WaitForSingleObject(process_.get(), 10000);
-    }
-    FileHolder(const FileHolder&) = delete;
-    FileHolder& operator=(const FileHolder&) = delete;
-
-private:
-    Handle process_, toChild_, fromChild_;
-};
+using testing::OwnProgramFile;
 
 class WindowsFiles : public ::testing::Test {
 protected:
@@ -161,11 +98,11 @@ TEST_F(WindowsFiles, NonAsciiPathsReachTheRightFile) {
 
 TEST_F(WindowsFiles, FailuresCarryTheNameAndTheSystemText) {
     const fs::path held = Write(L"held.s1p", "! held\r\n");
-    const FileHolder holder(held.wstring());
-    // A program still writing its sweep lets others read, and so reading works.
+    const testing::FileHolder holder(held.wstring());
+    // A program still writing its sweep lets others read; the sweep is refused all the same,
+    // rather than read half-written.
     const fs::path written = Write(L"being written.s1p", "! written\r\n");
-    const FileHolder writer(written.wstring(), FileHolder::Mode::Writing);
-    ASSERT_EQ(os::ReadWholeFile(Utf8(written.wstring())), "! written\r\n");
+    const testing::FileHolder writer(written.wstring(), testing::FileHolder::Mode::Writing);
 
     struct Case {
         const char* what;
@@ -178,6 +115,7 @@ TEST_F(WindowsFiles, FailuresCarryTheNameAndTheSystemText) {
         {"missing folder", dir / L"no such folder" / L"a.s1p", ERROR_PATH_NOT_FOUND},
         {"a folder", dir, ERROR_ACCESS_DENIED},
         {"held by another process", held, ERROR_SHARING_VIOLATION},
+        {"held by a writer that lets others read", written, ERROR_SHARING_VIOLATION},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -191,13 +129,44 @@ TEST_F(WindowsFiles, FailuresCarryTheNameAndTheSystemText) {
     }
 }
 
+TEST_F(WindowsFiles, ASweepOpensOnceItsWriterLetsGo) {
+    for (const auto mode :
+         {testing::FileHolder::Mode::Writing, testing::FileHolder::Mode::Exclusive}) {
+        SCOPED_TRACE(mode == testing::FileHolder::Mode::Writing ? "writer" : "no sharing");
+        const fs::path path = Write(L"saved later.s1p", "! saved\r\n");
+        {
+            const testing::FileHolder holder(path.wstring(), mode);
+            EXPECT_NE(FailureOf(Utf8(path.wstring())), "no error");
+        }
+        EXPECT_EQ(os::ReadWholeFile(Utf8(path.wstring())), "! saved\r\n");
+    }
+}
+
+TEST_F(WindowsFiles, PathsLongerThanTheOldLimitAreRead) {
+    testing::LongFolder folder(dir.wstring());
+    for (const std::wstring& name : {std::wstring(L"x.s1p"), std::wstring(60, L'y') + L".s1p"}) {
+        const std::string path = Utf8(folder.Write(name, "! far\r\n"));
+        SCOPED_TRACE(std::to_string(path.size()) + " bytes: " + path);
+        ASSERT_GT(path.size(), 300u);
+        EXPECT_EQ(os::ReadWholeFile(path), "! far\r\n");
+        // With '/' as a separator too, as a user may type it.
+        std::string slashed = path;
+        std::replace(slashed.begin() + 3, slashed.end(), '\\', '/');
+        EXPECT_EQ(os::ReadWholeFile(slashed), "! far\r\n");
+        // A failure names the path as it was given, without the prefix.
+        const std::string missing = path + ".missing";
+        EXPECT_EQ(FailureOf(missing), "Unable to open file \"" + missing +
+                                          "\": " + os::ErrorText(ERROR_FILE_NOT_FOUND));
+    }
+}
+
 TEST_F(WindowsFiles, DevicesAndPipesAreRefusedWithoutWaiting) {
     // A pipe with a server that never writes: reading it would wait for ever.
     const std::wstring pipe =
         L"\\\\.\\pipe\\quillorn-test-" + std::to_wstring(GetCurrentProcessId());
-    const Handle server(CreateNamedPipeW(pipe.c_str(), PIPE_ACCESS_DUPLEX,
-                                         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 4096,
-                                         4096, 0, nullptr));
+    const testing::Handle server(CreateNamedPipeW(pipe.c_str(), PIPE_ACCESS_DUPLEX,
+                                                  PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT,
+                                                  1, 4096, 4096, 0, nullptr));
     ASSERT_NE(server.get(), INVALID_HANDLE_VALUE);
 
     struct Case {

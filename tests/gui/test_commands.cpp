@@ -8,6 +8,8 @@
 #include "platform/os_clipboard.h"
 #include "platform/os_file.h"
 #include "u_frmMain.h"
+#include "windows/file_holder.h"
+#include "windows/long_folder.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -15,6 +17,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +26,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <set>
@@ -242,6 +246,114 @@ TEST_F(Commands, ClipboardThatStaysHeldIsReportedAndTheResultStaysInTheBox) {
     PressSimplify();
     EXPECT_EQ(Clipboard(), expected);
 }
+
+#ifdef _WIN32
+// The Windows clipboard as another program reads it, or holds it, through the tests' own
+// quillorn_clipboard.exe beside the tests.
+class WindowsClipboard : public Commands {
+protected:
+    static QString Tool() {
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/quillorn_clipboard.exe");
+    }
+    // The clipboard's text as another program reads it.
+    static QByteArray Read() {
+        QProcess reader;
+        reader.start(Tool(), {});
+        if (!reader.waitForFinished(30000) || reader.exitCode() != 0)
+            return "(unreadable)";
+        return reader.readAllStandardOutput();
+    }
+};
+
+TEST_F(WindowsClipboard, AnotherProgramHoldingTheClipboardDelaysTheCopyOrTheBoxExplains) {
+    Paste(Sweep);
+    Tick({1, 8});
+    const QByteArray expected = "! measured at the feed point\r\n# Hz S RI R 50\r\n"
+                                "5000000 0.4 0.4\r\n29700999 0.9 0.1\r\n";
+    const std::string message =
+        "Unable to put the result on the clipboard: " + os::ClipboardBusyText();
+    // A moment, and longer than the program waits.
+    for (const int holdMs : {300, 3000}) {
+        SCOPED_TRACE(holdMs);
+        QGuiApplication::clipboard()->setText(QStringLiteral("held before"));
+        ASSERT_EQ(Read(), "held before");
+        QProcess holder;
+        holder.start(Tool(), {QStringLiteral("hold"), QString::number(holdMs)});
+        ASSERT_TRUE(holder.waitForReadyRead(30000));
+        ASSERT_EQ(holder.readAllStandardOutput(), "held\n");
+        std::string failure;
+        try {
+            form.btnSimplifyClick();
+        } catch (const EClipboardError& e) {
+            failure = e.Message();
+        }
+        ASSERT_TRUE(holder.waitForFinished(30000));
+        // Never a result shown as copied that is not on the clipboard.
+        if (failure.empty()) {
+            EXPECT_EQ(Read(), expected);
+        } else {
+            EXPECT_EQ(failure, message);
+            EXPECT_EQ(Read(), "held before");
+        }
+        EXPECT_EQ(Dest().toUtf8(), expected);
+        std::cout << "clipboard held " << holdMs
+                  << " ms: " << (failure.empty() ? "the result arrived" : failure) << "\n";
+    }
+}
+
+TEST_F(WindowsClipboard, ASweepStillHeldByItsWriterIsRefusedAndNothingIsLost) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = QDir::toNativeSeparators(dir.path() + "/being saved.s1p");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("! half\r\n# Hz S RI R 50\r\n3600000 1");
+    }
+    form.MemoSource()->SetTextUtf8("typed\n");
+    form.MemoDest()->SetTextUtf8("old result\n");
+    {
+        const testing::FileHolder writer(path.toStdWString(), testing::FileHolder::Mode::Writing);
+        try {
+            form.LoadChosenFile(path);
+            ADD_FAILURE() << "a file still being written was read";
+        } catch (const EFOpenError& e) {
+            EXPECT_EQ(e.Message(), "Unable to open file \"" + path.toStdString() +
+                                       "\": " + os::ErrorText(ERROR_SHARING_VIOLATION));
+        }
+        EXPECT_TRUE(form.MemoSource()->Buffer().Empty());
+        EXPECT_TRUE(form.MemoDest()->Buffer().Empty());
+        EXPECT_EQ(Read(), "held before");
+    }
+    // Once the writer has let go, the same file opens.
+    form.LoadChosenFile(path);
+    EXPECT_EQ(form.MemoSource()->TextUtf8(), "! half\n# Hz S RI R 50\n3600000 1");
+}
+
+TEST_F(Commands, ASweepDeeperThanTheOldPathLimitLoads) {
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    testing::LongFolder folder(QDir::toNativeSeparators(base.path()).toStdWString());
+    const QString path = QString::fromStdWString(
+        folder.Write(L"dipole 20m.s1p", "! long\r\n# Hz S RI R 50\r\n14100000 1 2\r\n"));
+    std::cout << "path of " << path.size() << " characters\n";
+    ASSERT_GT(path.size(), 300);
+    form.LoadChosenFile(path);
+    EXPECT_EQ(form.MemoSource()->TextUtf8(), "! long\n# Hz S RI R 50\n14100000 1 2\n");
+    PressSimplify();
+    EXPECT_EQ(Clipboard(), "! long\r\n# Hz S RI R 50\r\n14100000 1 2\r\n");
+
+    // The message names the file as it was chosen, without the form the system was given.
+    const QString missing = path + ".missing";
+    try {
+        form.LoadChosenFile(missing);
+        ADD_FAILURE() << "a missing file loaded";
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(e.Message(), "Unable to open file \"" + missing.toStdString() +
+                                   "\": " + os::ErrorText(ERROR_FILE_NOT_FOUND));
+    }
+}
+#endif
 
 // ---- Opening a file ----
 

@@ -1,12 +1,18 @@
-// Reads the Windows clipboard's text from outside the program, so that a test sees the exact
-// text a Windows program would paste, line breaks included. Writes the clipboard's text
-// (CF_UNICODETEXT) as UTF-8 to standard output; exit code 3 when it holds no text.
+// The Windows clipboard as another program meets it, for the tests.
+//   quillorn_clipboard            writes the clipboard's text (CF_UNICODETEXT) as UTF-8 to
+//                                 standard output, so that a test sees the exact text a Windows
+//                                 program would paste, line breaks included; exit code 3 when
+//                                 it holds no text
+//   quillorn_clipboard hold MS    opens the clipboard, writes "held", keeps it open for MS
+//                                 milliseconds (as a clipboard manager may), then lets go
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <string>
 
@@ -52,11 +58,23 @@ int Read() {
                : 1;
 }
 
+int Hold(DWORD milliseconds) {
+    if (!OpenWithRetries())
+        return 1;
+    std::fputs("held\n", stdout);
+    std::fflush(stdout);
+    Sleep(milliseconds);
+    CloseClipboard();
+    return 0;
+}
+
 } // namespace
 
-int main(int argc, char**) {
+int main(int argc, char** argv) {
     if (argc == 1)
         return Read();
-    std::fputs("usage: quillorn_clipboard\n", stderr);
+    if (argc == 3 && std::strcmp(argv[1], "hold") == 0)
+        return Hold(static_cast<DWORD>(std::strtoul(argv[2], nullptr, 10)));
+    std::fputs("usage: quillorn_clipboard [hold MILLISECONDS]\n", stderr);
     return 2;
 }
