@@ -4,7 +4,7 @@ xdotool; the clipboard is read inside Wine by a small Windows program of the tes
 (quillorn_clipboard.exe), since only there the line breaks are the ones a Windows program pastes.
 
 Set by scripts/test: QUILLORN_ZIP (the package), QUILLORN_VERSION, QUILLORN_CLIPBOARD_TOOL,
-QUILLORN_WINE, QUILLORN_WINESERVER. Every wait polls with a deadline; the Wine server this test starts is
+QUILLORN_MANIFEST_TOOL (reads a program file's manifest), QUILLORN_WINE, QUILLORN_WINESERVER. Every wait polls with a deadline; the Wine server this test starts is
 ended by its process id.
 """
 
@@ -17,17 +17,22 @@ import sys
 import tempfile
 import unittest
 import zipfile
+from xml.etree import ElementTree
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
 
 from e2e_case import FIXTURES, crlf_lines  # noqa: E402
-from x11_driver import Program, XServer, layout, wait_for  # noqa: E402
+from x11_driver import (WINDOW_LEFT, WINDOW_TOP, Program, XServer, band_centre,  # noqa: E402
+                        layout, wait_for)
 
 TITLE = Program.TITLE                # the main window's caption
 APP_TITLE = Program.APP_TITLE        # the error box's caption: the program file's name
 DIALOG_TITLE = Program.DIALOG_TITLE
 VERSION = os.environ.get("QUILLORN_VERSION", "")  # the project's, from the build tree
+UNZIP_FOLDER = "Programme – Prüfung 測試 Ωmega"
+# A sweep whose name has spaces, as typed into the dialog.
+SPACED_SWEEP = "hf sweep 40m and 20m.s1p"
 
 # hf_sweep.s1p with every band ticked (as the program starts): the header, then each band's
 # lines in source order, band by band.
@@ -111,10 +116,12 @@ class WindowsPackage(unittest.TestCase):
         cls.clipboard_tool = required("QUILLORN_CLIPBOARD_TOOL")
         cls.root = tempfile.mkdtemp(prefix="quillorn-wine-")
         try:
+            # Unzipped where a user might: a folder whose name has spaces and non-ASCII letters.
+            unzipped = os.path.join(cls.root, UNZIP_FOLDER)
             with zipfile.ZipFile(cls.zip_path) as package:
-                package.extractall(os.path.join(cls.root, "unzipped"))
-            tops = os.listdir(os.path.join(cls.root, "unzipped"))
-            cls.folder = os.path.join(cls.root, "unzipped", tops[0]) if len(tops) == 1 else None
+                package.extractall(unzipped)
+            tops = os.listdir(unzipped)
+            cls.folder = os.path.join(unzipped, tops[0]) if len(tops) == 1 else None
             cls.x = XServer()
         except BaseException:
             shutil.rmtree(cls.root, ignore_errors=True)
@@ -176,6 +183,7 @@ class WindowsPackage(unittest.TestCase):
         os.makedirs(sweeps, exist_ok=True)
         for name in os.listdir(FIXTURES):
             shutil.copy(os.path.join(FIXTURES, name), sweeps)
+        shutil.copy(os.path.join(FIXTURES, "hf_sweep.s1p"), os.path.join(sweeps, SPACED_SWEEP))
         self.log_path = os.path.join(self.root, f"program-{self._testMethodName}.log")
         log = open(self.log_path, "wb")
         self.addCleanup(log.close)
@@ -205,6 +213,12 @@ class WindowsPackage(unittest.TestCase):
         left, top, _, _ = self.x.geometry(window)
         x, y, width, height = layout(control)
         self.x.click(left + x + width // 2, top + y + height // 2)
+
+    def click_band(self, window, index):
+        """Clicks band `index`'s tick box, placed as on Linux relative to the window."""
+        left, top, _, _ = self.x.geometry(window)
+        x, y = band_centre(index)
+        self.x.click(left + x - WINDOW_LEFT, top + y - WINDOW_TOP)
 
     def key_to(self, window, *keys):
         """Keys for `window`, the one Wine has in front. With no window manager X gives the keys
@@ -264,6 +278,39 @@ class WindowsPackage(unittest.TestCase):
         self.assertTrue(field("FileDescription",
                               "Cuts a Touchstone sweep down to the HF bands you tick"))
 
+    def test_program_carries_the_manifest_windows_reads_at_start(self):
+        program = os.path.join(self.folder, "quillorn.exe")
+        result = self.wine.run(required("QUILLORN_MANIFEST_TOOL"),
+                               "Z:" + program.replace("/", "\\"))
+        self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+        print("\nmanifest read back from quillorn.exe:\n" + result.stdout.decode(), flush=True)
+        manifest = ElementTree.fromstring(result.stdout)
+        ns = {"asm": "urn:schemas-microsoft-com:asm.v1",
+              "asm3": "urn:schemas-microsoft-com:asm.v3",
+              "compat": "urn:schemas-microsoft-com:compatibility.v1",
+              "ws2005": "http://schemas.microsoft.com/SMI/2005/WindowsSettings",
+              "ws2016": "http://schemas.microsoft.com/SMI/2016/WindowsSettings"}
+
+        def texts(path):
+            return [e.text for e in manifest.findall(path, ns)]
+
+        self.assertEqual(manifest.tag, "{urn:schemas-microsoft-com:asm.v1}assembly")
+        self.assertEqual(manifest.find("asm:assemblyIdentity", ns).get("version"), VERSION + ".0")
+        # Windows 10 and 11 share one identifier.
+        self.assertEqual([e.get("Id") for e in manifest.findall(
+            "compat:compatibility/compat:application/compat:supportedOS", ns)],
+            ["{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"])
+        settings = "asm3:application/asm3:windowsSettings/"
+        self.assertEqual(texts(settings + "ws2016:dpiAwareness"), ["PerMonitorV2"])
+        self.assertEqual(texts(settings + "ws2005:dpiAware"), ["true/pm"])
+        self.assertEqual(texts(settings + "ws2016:longPathAware"), ["true"])
+        level = manifest.find("asm3:trustInfo/asm3:security/asm3:requestedPrivileges/"
+                              "asm3:requestedExecutionLevel", ns)
+        self.assertEqual((level.get("level"), level.get("uiAccess")), ("asInvoker", "false"))
+        controls = manifest.find("asm:dependency/asm:dependentAssembly/asm:assemblyIdentity", ns)
+        self.assertEqual((controls.get("name"), controls.get("version")),
+                         ("Microsoft.Windows.Common-Controls", "6.0.0.0"))
+
     # --- the program under Wine ------------------------------------------------------------
     def test_window_opens_a_sweep_through_the_dialog_and_simplify_fills_the_clipboard(self):
         process, window = self.start()
@@ -285,6 +332,27 @@ class WindowsPackage(unittest.TestCase):
         self.assertEqual(process.poll(), None)
         self.exit_with_zero(process, window)
 
+    def test_bands_ticked_and_unticked_before_simplify_choose_the_lines(self):
+        process, window = self.start()
+        self.open_file(window, SPACED_SWEEP)
+        header = ("! Test sweep 1.8 to 30 MHz", "# Hz S RI R 50")
+        band_0 = ("3800999 0.118 -0.218", "3650000 0.119 -0.219", "3500000 0.120 -0.220")
+        band_2 = ("7200999 0.113 -0.213", "7000000 0.114 -0.214")
+        band_4 = ("14350999 0.109 -0.209", "14175000 0.110 -0.210")
+        # All nine start ticked: keep 40 m and 20 m.
+        for band in (0, 1, 3, 5, 6, 7, 8):
+            self.click_band(window, band)
+        before = self.clipboard()
+        self.click(window, "btnSimplify")
+        self.assertEqual(self.wait_clipboard_change(before), crlf_lines(*header, *band_2, *band_4))
+        # 80 m back, 20 m away: the lines follow the ticks, band by band in list order.
+        self.click_band(window, 0)
+        self.click_band(window, 4)
+        before = self.clipboard()
+        self.click(window, "btnSimplify")
+        self.assertEqual(self.wait_clipboard_change(before), crlf_lines(*header, *band_0, *band_2))
+        self.exit_with_zero(process, window)
+
     def test_bad_line_shows_the_error_box_which_copies_and_keeps_the_program(self):
         process, window = self.start()
         self.open_file(window, "bad_line.s1p")
@@ -299,6 +367,7 @@ class WindowsPackage(unittest.TestCase):
         self.key_to(box, "ctrl+c")
         copied = self.wait_clipboard_change(marker.encode()).decode()
         self.assertIn(APP_TITLE, copied)
+        self.assertIn('"abc" is an invalid integer.', copied)
         self.assertIn("Press OK to ignore and risk data corruption.", copied)
         self.assertIn("Press Abort to kill the program.", copied)
         self.assertIn("OK", copied)
