@@ -106,12 +106,21 @@ TEST_F(ReadWholeFile, FileGrowingWhileReadIsBoundedTheSameWay) {
     const std::string path = Write("growing.s1p", std::string(MB, 'a'));
     const std::string more(4 * MB, 'b');
     // The file grows once its size has been taken, as a file still being written does.
+    bool grew = false;
     const auto grow = [&](std::uint64_t) {
-        std::ofstream(path, std::ios::binary | std::ios::app) << more;
+        std::ofstream out(path, std::ios::binary | std::ios::app);
+        grew = out.is_open() && (out << more).good();
     };
+#ifdef _WIN32
+    // On Windows writers are kept out while the file is read: it cannot grow under the reader.
+    EXPECT_EQ(os::ReadWholeFile(path, 2 * MB, grow), std::string(MB, 'a'));
+    EXPECT_FALSE(grew);
+#else
     EXPECT_EQ(FailureOf(path, 2 * MB, grow), Frame(path, os::OutOfMemoryText()));
+    EXPECT_TRUE(grew);
     Write("growing.s1p", std::string(MB, 'a'));
     EXPECT_EQ(os::ReadWholeFile(path, 8 * MB, grow), std::string(MB, 'a') + more);
+#endif
 }
 
 TEST(OsErrorText, HasNoTrailingLineBreak) {

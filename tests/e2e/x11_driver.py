@@ -95,13 +95,13 @@ def require_tools():
 class XServer:
     """A private Xvfb at 96 dpi on a free display, with no window manager."""
 
-    def __init__(self):
+    def __init__(self, screen="1280x1024x24"):
         require_tools()
         read_end, write_end = os.pipe()
         # -displayfd lets the server pick a free display and say which once it accepts clients;
         # -noreset keeps it from resetting (and refusing clients) each time a program ends.
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen,
              "-dpi", "96", "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             start_new_session=True)

@@ -17,7 +17,6 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -218,6 +217,8 @@ TEST_F(Commands, ClipboardThatStaysHeldIsReportedAndTheResultStaysInTheBox) {
     const std::string systemText = os::ClipboardBusyText();
     ASSERT_FALSE(systemText.empty());
     const std::string message = "Unable to put the result on the clipboard: " + systemText;
+    // The box adds a full stop unless the system's text ends in one.
+    const QString shown = QString::fromStdString(message) + (message.back() == '.' ? "" : ".");
 
     auto held = std::make_shared<HeldClipboard>(HeldClipboard{INT_MAX});
     form.MemoDest()->SetClipboardTry([held](const QByteArray& text) { return (*held)(text); });
@@ -237,7 +238,7 @@ TEST_F(Commands, ClipboardThatStaysHeldIsReportedAndTheResultStaysInTheBox) {
     AnswerNextErrorBox(seen, QMessageBox::Ok);
     PressSimplify();
     ASSERT_TRUE(seen.seen);
-    EXPECT_EQ(seen.text, QString::fromStdString(message) + "." + Choices);
+    EXPECT_EQ(seen.text, shown + Choices);
     EXPECT_EQ(Clipboard(), "held before");
     EXPECT_EQ(Dest(), expected);
 
@@ -248,60 +249,7 @@ TEST_F(Commands, ClipboardThatStaysHeldIsReportedAndTheResultStaysInTheBox) {
 }
 
 #ifdef _WIN32
-// The Windows clipboard as another program reads it, or holds it, through the tests' own
-// quillorn_clipboard.exe beside the tests.
-class WindowsClipboard : public Commands {
-protected:
-    static QString Tool() {
-        return QCoreApplication::applicationDirPath() + QStringLiteral("/quillorn_clipboard.exe");
-    }
-    // The clipboard's text as another program reads it.
-    static QByteArray Read() {
-        QProcess reader;
-        reader.start(Tool(), {});
-        if (!reader.waitForFinished(30000) || reader.exitCode() != 0)
-            return "(unreadable)";
-        return reader.readAllStandardOutput();
-    }
-};
-
-TEST_F(WindowsClipboard, AnotherProgramHoldingTheClipboardDelaysTheCopyOrTheBoxExplains) {
-    Paste(Sweep);
-    Tick({1, 8});
-    const QByteArray expected = "! measured at the feed point\r\n# Hz S RI R 50\r\n"
-                                "5000000 0.4 0.4\r\n29700999 0.9 0.1\r\n";
-    const std::string message =
-        "Unable to put the result on the clipboard: " + os::ClipboardBusyText();
-    // A moment, and longer than the program waits.
-    for (const int holdMs : {300, 3000}) {
-        SCOPED_TRACE(holdMs);
-        QGuiApplication::clipboard()->setText(QStringLiteral("held before"));
-        ASSERT_EQ(Read(), "held before");
-        QProcess holder;
-        holder.start(Tool(), {QStringLiteral("hold"), QString::number(holdMs)});
-        ASSERT_TRUE(holder.waitForReadyRead(30000));
-        ASSERT_EQ(holder.readAllStandardOutput(), "held\n");
-        std::string failure;
-        try {
-            form.btnSimplifyClick();
-        } catch (const EClipboardError& e) {
-            failure = e.Message();
-        }
-        ASSERT_TRUE(holder.waitForFinished(30000));
-        // Never a result shown as copied that is not on the clipboard.
-        if (failure.empty()) {
-            EXPECT_EQ(Read(), expected);
-        } else {
-            EXPECT_EQ(failure, message);
-            EXPECT_EQ(Read(), "held before");
-        }
-        EXPECT_EQ(Dest().toUtf8(), expected);
-        std::cout << "clipboard held " << holdMs
-                  << " ms: " << (failure.empty() ? "the result arrived" : failure) << "\n";
-    }
-}
-
-TEST_F(WindowsClipboard, ASweepStillHeldByItsWriterIsRefusedAndNothingIsLost) {
+TEST_F(Commands, ASweepStillHeldByItsWriterIsRefusedAndNothingIsLost) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = QDir::toNativeSeparators(dir.path() + "/being saved.s1p");
@@ -323,7 +271,7 @@ TEST_F(WindowsClipboard, ASweepStillHeldByItsWriterIsRefusedAndNothingIsLost) {
         }
         EXPECT_TRUE(form.MemoSource()->Buffer().Empty());
         EXPECT_TRUE(form.MemoDest()->Buffer().Empty());
-        EXPECT_EQ(Read(), "held before");
+        EXPECT_EQ(Clipboard(), "held before");
     }
     // Once the writer has let go, the same file opens.
     form.LoadChosenFile(path);

@@ -18,12 +18,13 @@ namespace quillorn::testing {
 
 class LongFolder {
 public:
-    // Four levels below `base`, a full path with backslashes, with spaces and non-ASCII letters.
+    // Five levels below `base`, a full path with backslashes, with spaces and non-ASCII letters.
     explicit LongFolder(const std::wstring& base) : path_(L"\\\\?\\" + base) {
         for (const wchar_t* part : {L"\\analyser sweeps Ωmega 測試 2026-12-15 dipole",
                                     L"\\40m and 20m with the new balun, feed point at the mast top",
                                     L"\\after rain, second run, reference plane at the connector",
-                                    L"\\exported from the analyser without any change at all"}) {
+                                    L"\\exported from the analyser without any change at all",
+                                    L"\\kept beside last year's sweeps for comparison"}) {
             path_ += part;
             if (!CreateDirectoryW(path_.c_str(), nullptr))
                 throw std::runtime_error("CreateDirectoryW failed: " +

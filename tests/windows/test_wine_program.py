@@ -4,7 +4,7 @@ xdotool; the clipboard is read inside Wine by a small Windows program of the tes
 (quillorn_clipboard.exe), since only there the line breaks are the ones a Windows program pastes.
 
 Set by scripts/test: QUILLORN_ZIP (the package), QUILLORN_VERSION, QUILLORN_CLIPBOARD_TOOL,
-QUILLORN_MANIFEST_TOOL (reads a program file's manifest), QUILLORN_WINE, QUILLORN_WINESERVER. Every wait polls with a deadline; the Wine server this test starts is
+QUILLORN_INSPECT_TOOL (a program file's manifest, a window's place), QUILLORN_WINE, QUILLORN_WINESERVER. Every wait polls with a deadline; the Wine server this test starts is
 ended by its process id.
 """
 
@@ -95,9 +95,17 @@ class Wine:
             return subprocess.CompletedProcess(result.args, result.returncode, out.read(),
                                                err.read())
 
-    def start(self, program, cwd, log):
-        return subprocess.Popen([self.wine, program], env=self.env, cwd=cwd, stdout=log,
+    def start(self, program, cwd, log, *args):
+        return subprocess.Popen([self.wine, program, *args], env=self.env, cwd=cwd, stdout=log,
                                 stderr=subprocess.STDOUT)
+
+    def set_dpi(self, dpi):
+        """The display density that programs started from now on see (Windows' scaling: 96 is
+        100 %, 120 is 125 %, 144 is 150 %)."""
+        result = self.run("reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
+                          "/t", "REG_DWORD", "/d", str(dpi), "/f")
+        if result.returncode != 0:
+            raise RuntimeError(f"reg add LogPixels {dpi} failed")
 
     def close(self):
         # Ends what still runs in the prefix, then the server itself.
@@ -122,7 +130,8 @@ class WindowsPackage(unittest.TestCase):
                 package.extractall(unzipped)
             tops = os.listdir(unzipped)
             cls.folder = os.path.join(unzipped, tops[0]) if len(tops) == 1 else None
-            cls.x = XServer()
+            # Wide enough for the window at 150 % (1005 px from x = 476).
+            cls.x = XServer(screen="1600x1200x24")
         except BaseException:
             shutil.rmtree(cls.root, ignore_errors=True)
             raise
@@ -209,10 +218,13 @@ class WindowsPackage(unittest.TestCase):
                 process.kill()
                 process.wait(10)
 
+    # The display density the program was started at; controls scale with it.
+    dpi = 96
+
     def click(self, window, control):
         left, top, _, _ = self.x.geometry(window)
-        x, y, width, height = layout(control)
-        self.x.click(left + x + width // 2, top + y + height // 2)
+        x, y, width, height = (v * self.dpi / 96 for v in layout(control))
+        self.x.click(int(left + x + width / 2), int(top + y + height / 2))
 
     def click_band(self, window, index):
         """Clicks band `index`'s tick box, placed as on Linux relative to the window."""
@@ -280,7 +292,7 @@ class WindowsPackage(unittest.TestCase):
 
     def test_program_carries_the_manifest_windows_reads_at_start(self):
         program = os.path.join(self.folder, "quillorn.exe")
-        result = self.wine.run(required("QUILLORN_MANIFEST_TOOL"),
+        result = self.wine.run(required("QUILLORN_INSPECT_TOOL"), "manifest",
                                "Z:" + program.replace("/", "\\"))
         self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
         print("\nmanifest read back from quillorn.exe:\n" + result.stdout.decode(), flush=True)
@@ -351,6 +363,79 @@ class WindowsPackage(unittest.TestCase):
         before = self.clipboard()
         self.click(window, "btnSimplify")
         self.assertEqual(self.wait_clipboard_change(before), crlf_lines(*header, *band_0, *band_2))
+        self.exit_with_zero(process, window)
+
+    def test_window_stands_at_its_place_in_screen_pixels_at_each_density(self):
+        # The client area's size: laid out for 96 dots per inch (670 x 382), then multiplied by
+        # the screen's scale, as Qt does.
+        sizes = {96: (670, 382), 120: (838, 478), 144: (1005, 573)}
+        seen = {}
+        self.addCleanup(self.wine.set_dpi, 96)
+        for dpi, size in sizes.items():
+            with self.subTest(dpi=dpi):
+                self.wine.set_dpi(dpi)
+                self.dpi = dpi
+                process, window = self.start()
+                left, top, width, height = self.x.geometry(window)
+                place = self.wine.run(required("QUILLORN_INSPECT_TOOL"), "window", TITLE)
+                self.assertEqual(place.returncode, 0, place.stderr.decode(errors="replace"))
+                frame_left, frame_top, frame_right, frame_bottom, client_left, client_top = (
+                    int(v) for v in place.stdout.split())
+                seen[dpi] = (f"client {width}x{height} at {left},{top}; "
+                             f"frame {frame_right - frame_left}x{frame_bottom - frame_top} "
+                             f"at {frame_left},{frame_top}")
+                self.assertEqual((width, height), size)
+                # What Windows reports is what X shows.
+                self.assertEqual((client_left, client_top), (left, top))
+                # The window's place is in the screen's own pixels whatever the density: its
+                # client area starts at 476 (Wine draws no left border there), its frame at 249
+                # (give or take the rounding of the frame in Qt's scaled pixels).
+                self.assertEqual(left, WINDOW_LEFT)
+                self.assertLessEqual(abs(frame_top - WINDOW_TOP), 1)
+                self.assertGreater(top, WINDOW_TOP)
+                self.exit_with_zero(process, window)
+        print("\nthe window under Wine: " +
+              "; ".join(f"{dpi} dpi: {text}" for dpi, text in seen.items()), flush=True)
+
+    def test_clipboard_held_by_another_program_delays_the_copy_or_the_box_explains(self):
+        process, window = self.start()
+        self.open_file(window, "hf_sweep.s1p")
+        outcomes = []
+        # A moment, and longer than the program waits.
+        for hold_ms in (300, 3000):
+            with self.subTest(hold_ms=hold_ms):
+                marker = f"-- clipboard before a hold of {hold_ms} ms --"
+                self.set_clipboard(marker)
+                log_path = os.path.join(self.root, f"holder-{hold_ms}.log")
+                with open(log_path, "wb") as log:
+                    holder = self.wine.start(self.clipboard_tool, self.root, log, "hold",
+                                             str(hold_ms))
+                self.addCleanup(self.stop, holder)
+
+                def holding():
+                    with open(log_path, "rb") as f:
+                        return b"held" in f.read()
+                wait_for(holding, 30, "the other program to hold the clipboard")
+                self.click(window, "btnSimplify")
+                self.assertEqual(holder.wait(60), 0)
+
+                def outcome():
+                    if self.windows_named(APP_TITLE):
+                        return "box"
+                    return "arrived" if self.clipboard() == HF_SWEEP_RESULT else None
+                if wait_for(outcome, 30, "the result on the clipboard or a box") == "arrived":
+                    outcomes.append(f"held {hold_ms} ms: the result arrived")
+                    continue
+                # The box explains, and the clipboard kept what it held.
+                box = self.windows_named(APP_TITLE)[0]
+                self.assertEqual(self.clipboard(), marker.encode())
+                self.key_to(box, "ctrl+c")
+                copied = self.wait_clipboard_change(marker.encode()).decode()
+                self.assertIn("Unable to put the result on the clipboard: ", copied)
+                outcomes.append(f"held {hold_ms} ms: the box said {copied!r}")
+                self.key_to(box, "Return")
+                wait_for(lambda: not self.windows_named(APP_TITLE), 20, "the error box to close")
+        print("\n" + "\n".join(outcomes), flush=True)
         self.exit_with_zero(process, window)
 
     def test_bad_line_shows_the_error_box_which_copies_and_keeps_the_program(self):
