@@ -268,6 +268,7 @@ TEST_F(Commands, ASweepStillHeldByItsWriterIsRefusedAndNothingIsLost) {
         } catch (const EFOpenError& e) {
             EXPECT_EQ(e.Message(), "Unable to open file \"" + path.toStdString() +
                                        "\": " + os::ErrorText(ERROR_SHARING_VIOLATION));
+            std::cout << e.Message() << "\n";
         }
         EXPECT_TRUE(form.MemoSource()->Buffer().Empty());
         EXPECT_TRUE(form.MemoDest()->Buffer().Empty());
