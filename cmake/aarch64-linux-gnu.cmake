@@ -19,8 +19,9 @@ set(CMAKE_LIBRARY_ARCHITECTURE ${_quillorn_triplet})
 set(QT_HOST_PATH /usr CACHE PATH "")
 set(QT_HOST_PATH_CMAKE_DIR /usr/lib/${CMAKE_HOST_SYSTEM_PROCESSOR}-linux-gnu/cmake CACHE PATH "")
 
-# qemu-user runs the target's programs; -L / lets it find the arm64 loader and libraries that
-# multiarch installs under the host's root (/lib/ld-linux-aarch64.so.1).
+# qemu-user runs the target's programs. -L /: the arm64 loader and libraries are those that
+# multiarch installs under the host's own root (/lib/ld-linux-aarch64.so.1,
+# /usr/lib/aarch64-linux-gnu), not a separate sysroot such as /usr/aarch64-linux-gnu.
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
     find_program(QUILLORN_QEMU NAMES qemu-aarch64-static qemu-aarch64 NO_CMAKE_FIND_ROOT_PATH)
     if(QUILLORN_QEMU)
