@@ -9,6 +9,7 @@ import ctypes
 import ctypes.util
 import os
 import re
+import shlex
 import shutil
 import signal
 import subprocess
@@ -274,6 +275,12 @@ class XServer:
             xlib.XCloseDisplay(display)
 
 
+def emulator():
+    """The command that runs the program when it is built for another processor (the arm64
+    build under qemu-user): QUILLORN_EMULATOR, split as a shell would. Empty when native."""
+    return shlex.split(os.environ.get("QUILLORN_EMULATOR", ""))
+
+
 class Program:
     """The built program copied into a fresh folder beside an "S1P files" folder."""
 
@@ -297,7 +304,9 @@ class Program:
         self.log = open(self.log_path, "wb")
         # Started from its own folder's parent, so that only the dialog's start folder can make
         # a bare file name find a fixture.
-        self.process = subprocess.Popen([os.path.join(folder, "quillorn")], env=env,
+        # qemu-user runs the program in its own process: the pid, and so the windows' owner,
+        # is the same.
+        self.process = subprocess.Popen([*emulator(), os.path.join(folder, "quillorn")], env=env,
                                         cwd=os.path.dirname(folder), stdout=self.log,
                                         stderr=subprocess.STDOUT)
         try:

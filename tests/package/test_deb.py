@@ -1,9 +1,15 @@
 """The Debian package as a person installs it: made by CPack from a built tree, unpacked with
 dpkg-deb into a temporary root, every file where the desktop looks for it, and the unpacked
-program showing its window on a private X server. Debian's own checker, lintian, and AppStream's
-validator accept it.
+program opening and simplifying a sweep on a private X server. Debian's own checker, lintian, and
+AppStream's validator accept it.
 
     QUILLORN_BUILD=build QUILLORN_PACKAGE_DIR=build-pkg python3 -B -m unittest -v test_deb
+
+A cross build's package (arm64, from build-arm64) is checked the same way with its Debian
+architecture in QUILLORN_DEB_ARCH and the emulator that runs its program in QUILLORN_EMULATOR:
+
+    QUILLORN_BUILD=build-arm64 QUILLORN_PACKAGE_DIR=build-arm64-pkg QUILLORN_DEB_ARCH=arm64 \
+    QUILLORN_EMULATOR="qemu-aarch64-static -L /" python3 -B -m unittest -v test_deb
 """
 
 import configparser
@@ -21,6 +27,8 @@ from xml.etree import ElementTree
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
 
+from e2e_case import FIXTURES  # noqa: E402
+from test_window import HF_SWEEP_RESULT, UNTICKED  # noqa: E402
 from x11_driver import Program, XServer  # noqa: E402
 
 BINARY = "usr/bin/quillorn"
@@ -30,6 +38,9 @@ DOC = "usr/share/doc/quillorn"
 METAINFO = "usr/share/metainfo/quillorn.metainfo.xml"
 LINTIAN_OVERRIDES = "usr/share/lintian/overrides/quillorn"
 SOURCE_ROOT = os.path.dirname(os.path.dirname(HERE))
+
+# The ELF machine of the program that each Debian architecture runs.
+ELF_MACHINE = {"amd64": 62, "arm64": 183}
 
 # What the AppStream validator is told to let pass, and why. Software centres read the id as it
 # is; a reverse domain name needs a domain the project does not have yet.
@@ -75,10 +86,17 @@ class DebianPackage(unittest.TestCase):
     def field(self, name):
         return run("dpkg-deb", "-f", self.deb, name).stdout.strip()
 
+    @staticmethod
+    def architecture():
+        """The package's expected architecture: the build's target, else this machine's."""
+        return (os.environ.get("QUILLORN_DEB_ARCH")
+                or run("dpkg", "--print-architecture").stdout.strip())
+
     def test_control_fields_and_qt_runtime_dependencies(self):
         self.assertEqual(self.field("Package"), "quillorn")
-        self.assertEqual(self.field("Architecture"),
-                         run("dpkg", "--print-architecture").stdout.strip())
+        self.assertEqual(self.field("Architecture"), self.architecture())
+        self.assertEqual(os.path.basename(self.deb),
+                         f"quillorn_{self.field('Version')}_{self.architecture()}.deb")
         depends = [d.split("(")[0].strip() for d in self.field("Depends").split(",")]
         # Worked out from the program's own libraries by dpkg-shlibdeps, not listed by hand.
         for package in ("libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6"):
@@ -91,7 +109,13 @@ class DebianPackage(unittest.TestCase):
         binary = os.path.join(self.root, BINARY)
         self.assertTrue(os.access(binary, os.X_OK), BINARY)
         with open(binary, "rb") as f:
-            self.assertEqual(f.read(4), b"\x7fELF")
+            header = f.read(20)
+        self.assertEqual(header[:4], b"\x7fELF")
+        # A little-endian ELF file's machine field: the program is built for the package's
+        # architecture.
+        self.assertEqual(header[5], 1)
+        self.assertEqual(int.from_bytes(header[18:20], "little"),
+                         ELF_MACHINE[self.architecture()])
         with open(os.path.join(self.root, ICON), "rb") as f:
             self.assertIn(b"<svg", f.read(4096))
 
@@ -173,7 +197,7 @@ class DebianPackage(unittest.TestCase):
             first = f.readline()
         self.assertEqual(first.split()[:2], ["quillorn", f"({self.field('Version')})"], first)
 
-    def test_unpacked_program_shows_its_window(self):
+    def test_unpacked_program_opens_and_simplifies_a_sweep(self):
         x = XServer()
         self.addCleanup(x.close)
         program = Program(x, os.path.dirname(os.path.join(self.root, BINARY)))
@@ -181,6 +205,17 @@ class DebianPackage(unittest.TestCase):
         _, _, width, height = x.geometry(program.window)
         self.assertGreater(width, 400)
         self.assertGreater(height, 200)
+
+        # Through the dialog by the sweep's full path: no "S1P files" folder stands beside an
+        # installed program.
+        program.open_file(os.path.join(FIXTURES, "hf_sweep.s1p"))
+        for band in UNTICKED:
+            program.toggle_band(band)
+        marker = b"-- clipboard before Simplify --"
+        x.set_clipboard(marker)
+        program.click("btnSimplify")
+        self.assertEqual(x.wait_clipboard_change(marker, 10), HF_SWEEP_RESULT)
+
         x.request_close(program.window)
         self.assertEqual(program.wait_exit(30), 0, program.output())
 
