@@ -70,19 +70,7 @@ def listing(folder):
     return found
 
 
-class WindowsInstaller(unittest.TestCase):
-    # The ZIP test's helpers for windows, clicks and the clipboard inside Wine. They use only
-    # self.x, self.wine, self.clipboard_tool and self.log_path.
-    windows_named = zip_test.WindowsPackage.windows_named
-    one_window = zip_test.WindowsPackage.one_window
-    clipboard = zip_test.WindowsPackage.clipboard
-    set_clipboard = zip_test.WindowsPackage.set_clipboard
-    wait_clipboard_change = zip_test.WindowsPackage.wait_clipboard_change
-    output = zip_test.WindowsPackage.output
-    stop = zip_test.WindowsPackage.stop
-    click = zip_test.WindowsPackage.click
-    open_file = zip_test.WindowsPackage.open_file
-    exit_with_zero = zip_test.WindowsPackage.exit_with_zero
+class WindowsInstaller(zip_test.WineProgramDriver, unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):

@@ -117,38 +117,11 @@ class Wine:
             self.server.wait(10)
 
 
-class WindowsPackage(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.zip_path = required("QUILLORN_ZIP")
-        cls.clipboard_tool = required("QUILLORN_CLIPBOARD_TOOL")
-        cls.root = tempfile.mkdtemp(prefix="quillorn-wine-")
-        try:
-            # Unzipped where a user might: a folder whose name has spaces and non-ASCII letters.
-            unzipped = os.path.join(cls.root, UNZIP_FOLDER)
-            with zipfile.ZipFile(cls.zip_path) as package:
-                package.extractall(unzipped)
-            tops = os.listdir(unzipped)
-            cls.folder = os.path.join(unzipped, tops[0]) if len(tops) == 1 else None
-            # Wide enough for the window at 150 % (1005 px from x = 476).
-            cls.x = XServer(screen="1600x1200x24")
-        except BaseException:
-            shutil.rmtree(cls.root, ignore_errors=True)
-            raise
-        try:
-            cls.wine = Wine(cls.x, os.path.join(cls.root, "prefix"))
-        except BaseException:
-            cls.x.close()
-            shutil.rmtree(cls.root, ignore_errors=True)
-            raise
+class WineProgramDriver:
+    """Drives a Windows program from outside, on the private X server `self.x`, in the prefix
+    `self.wine`: finds its windows, clicks and keys, and reads the clipboard inside Wine with
+    `self.clipboard_tool`; the program's output is in `self.log_path`."""
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.wine.close()
-        cls.x.close()
-        shutil.rmtree(cls.root, ignore_errors=True)
-
-    # --- helpers ---------------------------------------------------------------------------
     def windows_named(self, title):
         result = self.x.run("xdotool", "search", "--all", "--onlyvisible", "--name",
                             "^" + re.escape(title) + "$", check=False)
@@ -183,26 +156,6 @@ class WindowsPackage(unittest.TestCase):
             now = self.clipboard()
             return now if now is not None and now != before else None
         return wait_for(changed, timeout, "the clipboard to change")
-
-    def start(self):
-        """Starts the unzipped program from the folder above it, so that only the dialog's start
-        folder ("S1P files" beside the program) can make a bare name find a fixture."""
-        self.assertIsNotNone(self.folder, "the ZIP holds one top folder")
-        sweeps = os.path.join(self.folder, "S1P files")
-        os.makedirs(sweeps, exist_ok=True)
-        for name in os.listdir(FIXTURES):
-            shutil.copy(os.path.join(FIXTURES, name), sweeps)
-        shutil.copy(os.path.join(FIXTURES, "hf_sweep.s1p"), os.path.join(sweeps, SPACED_SWEEP))
-        self.log_path = os.path.join(self.root, f"program-{self._testMethodName}.log")
-        log = open(self.log_path, "wb")
-        self.addCleanup(log.close)
-        process = self.wine.start(os.path.join(self.folder, "quillorn.exe"), self.root, log)
-        self.addCleanup(self.stop, process)
-        try:
-            window = self.one_window(TITLE, 90, "the main window")
-        except AssertionError:
-            raise AssertionError("no main window; program output:\n" + self.output()) from None
-        return process, window
 
     def output(self):
         with open(self.log_path, "rb") as f:
@@ -256,6 +209,59 @@ class WindowsPackage(unittest.TestCase):
         except subprocess.TimeoutExpired:
             raise AssertionError("the program did not end after Exit") from None
         self.assertEqual(code, 0, "exit code; program output:\n" + self.output())
+
+
+class WindowsPackage(WineProgramDriver, unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.zip_path = required("QUILLORN_ZIP")
+        cls.clipboard_tool = required("QUILLORN_CLIPBOARD_TOOL")
+        cls.root = tempfile.mkdtemp(prefix="quillorn-wine-")
+        try:
+            # Unzipped where a user might: a folder whose name has spaces and non-ASCII letters.
+            unzipped = os.path.join(cls.root, UNZIP_FOLDER)
+            with zipfile.ZipFile(cls.zip_path) as package:
+                package.extractall(unzipped)
+            tops = os.listdir(unzipped)
+            cls.folder = os.path.join(unzipped, tops[0]) if len(tops) == 1 else None
+            # Wide enough for the window at 150 % (1005 px from x = 476).
+            cls.x = XServer(screen="1600x1200x24")
+        except BaseException:
+            shutil.rmtree(cls.root, ignore_errors=True)
+            raise
+        try:
+            cls.wine = Wine(cls.x, os.path.join(cls.root, "prefix"))
+        except BaseException:
+            cls.x.close()
+            shutil.rmtree(cls.root, ignore_errors=True)
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.wine.close()
+        cls.x.close()
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    # --- helpers ---------------------------------------------------------------------------
+    def start(self):
+        """Starts the unzipped program from the folder above it, so that only the dialog's start
+        folder ("S1P files" beside the program) can make a bare name find a fixture."""
+        self.assertIsNotNone(self.folder, "the ZIP holds one top folder")
+        sweeps = os.path.join(self.folder, "S1P files")
+        os.makedirs(sweeps, exist_ok=True)
+        for name in os.listdir(FIXTURES):
+            shutil.copy(os.path.join(FIXTURES, name), sweeps)
+        shutil.copy(os.path.join(FIXTURES, "hf_sweep.s1p"), os.path.join(sweeps, SPACED_SWEEP))
+        self.log_path = os.path.join(self.root, f"program-{self._testMethodName}.log")
+        log = open(self.log_path, "wb")
+        self.addCleanup(log.close)
+        process = self.wine.start(os.path.join(self.folder, "quillorn.exe"), self.root, log)
+        self.addCleanup(self.stop, process)
+        try:
+            window = self.one_window(TITLE, 90, "the main window")
+        except AssertionError:
+            raise AssertionError("no main window; program output:\n" + self.output()) from None
+        return process, window
 
     # --- the package -----------------------------------------------------------------------
     def test_zip_holds_one_folder_with_the_program_its_dlls_and_plugins(self):
