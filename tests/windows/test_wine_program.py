@@ -15,6 +15,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import zipfile
 from xml.etree import ElementTree
@@ -74,12 +75,24 @@ class Wine:
                                        env=self.env, stdout=subprocess.DEVNULL,
                                        stderr=subprocess.DEVNULL, start_new_session=True)
         try:
-            # Wine's services stay up with the server; they must not hold a pipe of ours.
-            booted = subprocess.run([self.wine, "wineboot", "--init"], env=self.env,
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                    timeout=180)
-            if booted.returncode != 0:
-                raise RuntimeError(f"wineboot --init failed with {booted.returncode}")
+            # Making a prefix fails now and then (exit code 1 within seconds, seen once in a
+            # full run) and works when tried again; three failures in a row are an error.
+            for attempt in range(3):
+                # Wine's services stay up with the server; they must not hold a pipe of ours,
+                # so what wineboot says goes to a file.
+                with tempfile.TemporaryFile() as err:
+                    booted = subprocess.run([self.wine, "wineboot", "--init"], env=self.env,
+                                            stdout=subprocess.DEVNULL, stderr=err, timeout=180)
+                    err.seek(0)
+                    said = err.read().decode(errors="replace")[-2000:]
+                if booted.returncode == 0:
+                    break
+                print(f"wineboot --init failed with {booted.returncode} (try {attempt + 1}):\n"
+                      + said, file=sys.stderr, flush=True)
+                time.sleep(2)
+            else:
+                raise RuntimeError(f"wineboot --init failed three times, last with "
+                                   f"{booted.returncode}")
         except BaseException:
             self.close()
             raise
