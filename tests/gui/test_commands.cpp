@@ -196,32 +196,37 @@ struct HeldClipboard {
     }
 };
 
-TEST_F(Commands, ClipboardHeldForAMomentStillGetsTheResult) {
-    Paste(Sweep);
-    Tick({1, 8});
+// The sweep pasted, bands 1 and 8 ticked, and the result box's copies going through a clipboard
+// held for `refusals` tries.
+class HeldClipboardCommands : public Commands {
+protected:
+    std::shared_ptr<HeldClipboard> PrepareHeldFor(int refusals) {
+        Paste(Sweep);
+        Tick({1, 8});
+        auto held = std::make_shared<HeldClipboard>(HeldClipboard{refusals});
+        form.MemoDest()->SetClipboardTry([held](const QByteArray& text) { return (*held)(text); });
+        return held;
+    }
     const QString expected = "! measured at the feed point\r\n# Hz S RI R 50\r\n"
                              "5000000 0.4 0.4\r\n29700999 0.9 0.1\r\n";
-    auto held = std::make_shared<HeldClipboard>(HeldClipboard{2});
-    form.MemoDest()->SetClipboardTry([held](const QByteArray& text) { return (*held)(text); });
+};
+
+TEST_F(HeldClipboardCommands, ClipboardHeldForAMomentStillGetsTheResult) {
+    const auto held = PrepareHeldFor(2);
     EXPECT_NO_THROW(form.btnSimplifyClick());
     EXPECT_EQ(held->tries, 3);
     EXPECT_EQ(Clipboard(), expected);
     EXPECT_EQ(Dest(), expected);
 }
 
-TEST_F(Commands, ClipboardThatStaysHeldIsReportedAndTheResultStaysInTheBox) {
-    Paste(Sweep);
-    Tick({1, 8});
-    const QString expected = "! measured at the feed point\r\n# Hz S RI R 50\r\n"
-                             "5000000 0.4 0.4\r\n29700999 0.9 0.1\r\n";
+TEST_F(HeldClipboardCommands, ClipboardThatStaysHeldIsReportedAndTheResultStaysInTheBox) {
+    const auto held = PrepareHeldFor(INT_MAX);
     const std::string systemText = os::ClipboardBusyText();
     ASSERT_FALSE(systemText.empty());
     const std::string message = "Unable to put the result on the clipboard: " + systemText;
     // The box adds a full stop unless the system's text ends in one.
     const QString shown = QString::fromStdString(message) + (message.back() == '.' ? "" : ".");
 
-    auto held = std::make_shared<HeldClipboard>(HeldClipboard{INT_MAX});
-    form.MemoDest()->SetClipboardTry([held](const QByteArray& text) { return (*held)(text); });
     try {
         form.btnSimplifyClick();
         ADD_FAILURE() << "no error for a clipboard that stayed held";

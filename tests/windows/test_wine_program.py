@@ -4,8 +4,9 @@ xdotool; the clipboard is read inside Wine by a small Windows program of the tes
 (quillorn_clipboard.exe), since only there the line breaks are the ones a Windows program pastes.
 
 Set by scripts/test: QUILLORN_ZIP (the package), QUILLORN_VERSION, QUILLORN_CLIPBOARD_TOOL,
-QUILLORN_INSPECT_TOOL (a program file's manifest, a window's place), QUILLORN_WINE, QUILLORN_WINESERVER. Every wait polls with a deadline; the Wine server this test starts is
-ended by its process id.
+QUILLORN_PROBE_TOOL (a program file's manifest, a window's place), QUILLORN_WINE,
+QUILLORN_WINESERVER. Every wait polls with a deadline; the Wine server this test starts is ended
+by its process id.
 """
 
 import os
@@ -311,7 +312,7 @@ class WindowsPackage(WineProgramDriver, unittest.TestCase):
 
     def test_program_carries_the_manifest_windows_reads_at_start(self):
         program = os.path.join(self.folder, "quillorn.exe")
-        result = self.wine.run(required("QUILLORN_INSPECT_TOOL"), "manifest",
+        result = self.wine.run(required("QUILLORN_PROBE_TOOL"), "manifest",
                                "Z:" + program.replace("/", "\\"))
         self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
         print("\nmanifest read back from quillorn.exe:\n" + result.stdout.decode(), flush=True)
@@ -396,7 +397,7 @@ class WindowsPackage(WineProgramDriver, unittest.TestCase):
                 self.dpi = dpi
                 process, window = self.start()
                 left, top, width, height = self.x.geometry(window)
-                place = self.wine.run(required("QUILLORN_INSPECT_TOOL"), "window", TITLE)
+                place = self.wine.run(required("QUILLORN_PROBE_TOOL"), "window", TITLE)
                 self.assertEqual(place.returncode, 0, place.stderr.decode(errors="replace"))
                 frame_left, frame_top, frame_right, frame_bottom, client_left, client_top = (
                     int(v) for v in place.stdout.split())

@@ -1,9 +1,9 @@
 // Looks at a program from outside, the way Windows sees it, for the tests of the package.
-//   quillorn_inspect manifest <program.exe>
+//   quillorn_probe manifest <program.exe>
 //       writes the program file's application manifest to standard output, read the way Windows
 //       reads it when it starts the program: resource 1 of type RT_MANIFEST (24); exit code 3
 //       when the file has none
-//   quillorn_inspect window <title>
+//   quillorn_probe window <title>
 //       writes "left top right bottom client-left client-top" of the visible top-level window
 //       with that caption, in the screen's own pixels; exit code 3 when there is none
 #ifndef WIN32_LEAN_AND_MEAN
@@ -20,7 +20,7 @@ int Manifest(const wchar_t* file) {
     const HMODULE program =
         LoadLibraryExW(file, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     if (program == nullptr) {
-        std::fprintf(stderr, "quillorn_inspect: cannot load, error %lu\n", GetLastError());
+        std::fprintf(stderr, "quillorn_probe: cannot load, error %lu\n", GetLastError());
         return 1;
     }
     int code = 3;
@@ -67,6 +67,6 @@ int wmain(int argc, wchar_t** argv) {
         return Manifest(argv[2]);
     if (argc == 3 && std::wcscmp(argv[1], L"window") == 0)
         return Window(argv[2]);
-    std::fputs("usage: quillorn_inspect manifest <program.exe> | window <title>\n", stderr);
+    std::fputs("usage: quillorn_probe manifest <program.exe> | window <title>\n", stderr);
     return 2;
 }
