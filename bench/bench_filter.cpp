@@ -7,7 +7,7 @@
 #include "core/bands.h"
 #include "core/errors.h"
 #include "core/line_filter.h"
-#include "core/text_lines.h"
+#include "oracles/text_lines.h"
 #include "sweep.h"
 
 #include <algorithm>

@@ -4,11 +4,11 @@
 //
 //   bench_text            the figures
 
-#include "core/edit_model.h"
 #include "core/line_filter.h"
-#include "core/text_buffer.h"
-#include "core/text_lines.h"
+#include "oracles/text_lines.h"
 #include "sweep.h"
+#include "text/edit_model.h"
+#include "text/text_buffer.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,6 @@
 // A byte-order-mark choice, then file bytes; DecodeSourceText must give what the plain
 // reference decoder gives (see CompareDecode).
-#include "decode_reference.h"
+#include "oracles/decode_oracle.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string mismatch =
-        quillorn::reference::CompareDecode({reinterpret_cast<const char*>(data), size});
+        quillorn::oracle::CompareDecode({reinterpret_cast<const char*>(data), size});
     if (!mismatch.empty()) {
         std::fprintf(stderr, "DecodeSourceText: %s\n", mismatch.c_str());
         std::abort();

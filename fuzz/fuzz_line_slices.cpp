@@ -1,6 +1,6 @@
 // Texts of long lines sliced by SliceAt and by a plain reference; every slice of every line must
 // agree, start on a character and tile its line (see CheckSlices).
-#include "line_slices_reference.h"
+#include "oracles/line_slices_oracle.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string mismatch =
-        quillorn::reference::CheckSlices({reinterpret_cast<const char*>(data), size});
+        quillorn::oracle::CheckSlices({reinterpret_cast<const char*>(data), size});
     if (!mismatch.empty()) {
         std::fprintf(stderr, "LineSlices: %s\n", mismatch.c_str());
         std::abort();

@@ -1,6 +1,6 @@
 // Two bytes of band ticks, then a source text; the filter must leave the same lines and stop
 // on the same field as one pass per band would.
-#include "test_filter_model.h"
+#include "oracles/line_filter_oracle.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string mismatch =
-        quillorn::model::CompareSimplify({reinterpret_cast<const char*>(data), size});
+        quillorn::oracle::CompareSimplify({reinterpret_cast<const char*>(data), size});
     if (!mismatch.empty()) {
         std::fprintf(stderr, "SimplifyLines: %s\n", mismatch.c_str());
         std::abort();

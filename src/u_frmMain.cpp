@@ -3,12 +3,12 @@
 #include "core/bands.h"
 #include "core/line_filter.h"
 #include "core/program_path.h"
-#include "core/text_buffer.h"
 #include "core/text_decode.h"
-#include "core/text_lines.h"
+#include "core/text_sink.h"
 #include "gui/application.h"
 #include "gui/busy_cursor.h"
 #include "platform/os_file.h"
+#include "text/text_buffer.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -3,9 +3,9 @@
 #include "core/error_report.h"
 #include "core/errors.h"
 #include "core/program_path.h"
-#include "core/utf8.h"
-#include "gui/byte_view.h"
 #include "platform/os_file.h"
+#include "text/utf8.h"
+#include "textbox/byte_view.h"
 
 #include <QMessageBox>
 #include <QPushButton>

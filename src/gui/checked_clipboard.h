@@ -4,16 +4,11 @@
 // after a few quick tries without telling its caller.
 
 #include <QByteArray>
-#include <QClipboard>
 
 #include <chrono>
 #include <functional>
 
 namespace quillorn {
-
-// Puts UTF-8 text, its line breaks as they are to be pasted, on the clipboard or the primary
-// selection; true when the clipboard holds it afterwards.
-bool PutTextOnClipboard(const QByteArray& text, QClipboard::Mode mode);
 
 // One try at putting text on the clipboard, true when it arrived. A seam: tests pass one that
 // refuses.

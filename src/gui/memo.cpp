@@ -1,7 +1,7 @@
 #include "gui/memo.h"
 
-#include "core/line_breaks.h"
-#include "gui/byte_view.h"
+#include "text/line_breaks.h"
+#include "textbox/byte_view.h"
 
 namespace quillorn {
 

@@ -3,7 +3,7 @@
 // place; toward the program a line break is '\n' (UTF-8), on the clipboard CR LF.
 
 #include "gui/checked_clipboard.h"
-#include "gui/text_box.h"
+#include "textbox/text_box.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "core/errors.h"
 #include "core/frequency.h"
-#include "test_filter_model.h"
+#include "oracles/line_filter_oracle.h"
 
 #include <gtest/gtest.h>
 
@@ -133,7 +133,7 @@ TEST(ParseFrequencyField, Grammar) {
     for (const GrammarCase& c : kGrammar) {
         SCOPED_TRACE(testing::PrintToString(c.text));
         // The table itself is checked against the slow reference, so both agree on every rule.
-        EXPECT_EQ(model::ParseInteger(c.text), c.value);
+        EXPECT_EQ(oracle::ParseInteger(c.text), c.value);
         if (c.value) {
             EXPECT_EQ(ParseFrequencyField(c.text), *c.value);
             continue;
@@ -143,7 +143,7 @@ TEST(ParseFrequencyField, Grammar) {
             ADD_FAILURE() << "accepted";
         } catch (const EConvertError& e) {
             // The message carries the text untrimmed, zero bytes included.
-            EXPECT_EQ(e.Message(), model::InvalidIntegerMessage(c.text));
+            EXPECT_EQ(e.Message(), oracle::InvalidIntegerMessage(c.text));
         }
     }
 }
@@ -205,7 +205,7 @@ TEST(FirstField, CutAtFirstBlank) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FirstField(c.line), c.field) << '"' << c.line << '"';
-        EXPECT_EQ(model::FirstField(c.line), c.field) << '"' << c.line << '"';
+        EXPECT_EQ(oracle::FirstField(c.line), c.field) << '"' << c.line << '"';
     }
 }
 

@@ -1,7 +1,7 @@
 #include "core/errors.h"
 #include "core/line_filter.h"
-#include "core/text_lines.h"
-#include "test_filter_model.h"
+#include "oracles/line_filter_oracle.h"
+#include "oracles/text_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 namespace quillorn {
 namespace {
 
-using Selection = model::TickedBands;
-using VectorSink = model::CollectingSink;
+using Selection = oracle::TickedBands;
+using VectorSink = oracle::CollectingSink;
 
 Selection Only(std::initializer_list<std::size_t> bands) {
     Selection s;
@@ -44,8 +44,8 @@ static_assert(LineSource<TextLines> && LineSource<VectorSource>);
 static_assert(BandSelection<Selection> && LineSink<VectorSink>);
 
 // The sink's lines and the conversion error's message, if the run stopped on one.
-model::Outcome Filter(std::string_view text, const Selection& selection) {
-    return model::RunSimplify(TextLines(text), selection);
+oracle::Outcome Filter(std::string_view text, const Selection& selection) {
+    return oracle::RunSimplify(TextLines(text), selection);
 }
 
 using Lines = std::vector<std::string>;
@@ -80,7 +80,7 @@ TEST(SimplifyLines, OrderIsBandThenSource) {
                              "3700000 e\n"
                              "3600000 f\n"
                              "1000000 g\n"; // in no band
-    const model::Outcome out = Filter(text, Only({0, 1, 8}));
+    const oracle::Outcome out = Filter(text, Only({0, 1, 8}));
     EXPECT_FALSE(out.error);
     EXPECT_EQ(out.lines, (Lines{"! sweep", "# Hz S RI R 50", "3700000 e", "3600000 f", "5000000 d",
                                 "29000000 a", "28000000 b"}));
@@ -97,7 +97,7 @@ TEST(SimplifyLines, ShortSources) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
-        const model::Outcome out = Filter(c.text, All());
+        const oracle::Outcome out = Filter(c.text, All());
         EXPECT_EQ(out.lines, c.expected);
         EXPECT_EQ(out.error.has_value(), c.text == "\n\n\n");
     }
@@ -140,15 +140,15 @@ TEST(SimplifyLines, BadFieldStopsTheRunWithPartialOutput) {
                                  "\n"
                                  "3700000 late\n"
                                  "7150000 late\n";
-        const model::Outcome all = Filter(text, All());
+        const oracle::Outcome all = Filter(text, All());
         EXPECT_EQ(all.error, std::string(c.message));
         EXPECT_EQ(all.lines, (Lines{"! sweep", "# Hz S RI R 50", "3600000 early"}));
 
-        const model::Outcome later = Filter(text, Only({2, 8}));
+        const oracle::Outcome later = Filter(text, Only({2, 8}));
         EXPECT_EQ(later.error, std::string(c.message));
         EXPECT_EQ(later.lines, (Lines{"! sweep", "# Hz S RI R 50", "7100000 early"}));
 
-        const model::Outcome none = Filter(text, Selection{});
+        const oracle::Outcome none = Filter(text, Selection{});
         EXPECT_FALSE(none.error);
         EXPECT_EQ(none.lines, (Lines{"! sweep", "# Hz S RI R 50"}));
     }
@@ -218,8 +218,8 @@ TEST(SimplifyLines, MatchesOnePassPerBand) {
             selection.ticked[b] = ticked[b] = ((mask >> b) & 1u) != 0;
         }
 
-        const model::Outcome got = model::RunSimplify(source, selection);
-        const model::Outcome expected = model::Simplify(source.lines, ticked);
+        const oracle::Outcome got = oracle::RunSimplify(source, selection);
+        const oracle::Outcome expected = oracle::Simplify(source.lines, ticked);
         ASSERT_EQ(got.lines, expected.lines) << "round " << round;
         ASSERT_EQ(got.error, expected.error) << "round " << round;
     }

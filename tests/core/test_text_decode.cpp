@@ -161,7 +161,7 @@ TEST(DecodeSourceText, Cases) {
 // An independent model: decode to code points first, then fold line breaks, then encode.
 // Well-formedness is judged on code point values (which values a sequence length may carry),
 // not on byte ranges.
-namespace model {
+namespace oracle {
 
 constexpr char32_t Bad = '?';
 
@@ -291,7 +291,7 @@ std::string Decode(std::string_view bytes) {
     return text;
 }
 
-} // namespace model
+} // namespace oracle
 
 TEST(DecodeSourceText, MatchesModelOnRandomBytes) {
     // Weighted toward bytes where decoders go wrong: continuation bytes and their narrowed
@@ -340,7 +340,7 @@ TEST(DecodeSourceText, MatchesModelOnRandomBytes) {
                 bytes += randomByte();
             }
         }
-        const std::string expected = model::Decode(bytes);
+        const std::string expected = oracle::Decode(bytes);
         ASSERT_EQ(Hex(DecodeSourceText(bytes)), Hex(expected))
             << "seed " << seed << ", round " << round << ", input " << Hex(bytes);
         ASSERT_EQ(Hex(DecodeSourceText(std::string(bytes))), Hex(expected))

@@ -1,13 +1,8 @@
-// Window tests run on Qt's offscreen platform inside the program's own application object.
+// The window's tests run inside the program's own application object.
 
 #include "gui/application.h"
-
-#include <gtest/gtest.h>
+#include "support/offscreen_main.h"
 
 int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    quillorn::TApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    return RunTestsOffscreen<quillorn::TApplication>(argc, argv);
 }

@@ -2,9 +2,9 @@
 
 #include "accessibility_events.h"
 #include "core/bands.h"
-#include "gui/accessibility_announce.h"
 #include "gui/memo.h"
-#include "gui_test_support.h"
+#include "support/gui_test_support.h"
+#include "textbox/accessibility_announce.h"
 #include "u_frmMain.h"
 
 #include <QAccessible>
@@ -469,7 +469,6 @@ std::string Blanks(int n) {
 }
 
 const std::string Clef = "\xF0\x9D\x84\x9E"; // 𝄞: 4 bytes, 2 units
-
 
 TEST_F(AccessibilityTextBox, EditsAndCaretMovesAreReportedInUnits) {
     const EventCase cases[] = {

@@ -1,7 +1,7 @@
 #include "core/errors.h"
 #include "gui/application.h"
-#include "gui_test_support.h"
 #include "platform/os_file.h"
+#include "support/gui_test_support.h"
 #include "u_frmMain.h"
 
 #include <QMessageBox>

@@ -3,7 +3,7 @@
 #include "gui/application.h"
 #include "gui/check_group.h"
 #include "gui/memo.h"
-#include "gui_test_support.h"
+#include "support/gui_test_support.h"
 #include "u_frmMain.h"
 
 #include <QCheckBox>

@@ -1,0 +1,51 @@
+#include "text/text_store.h"
+
+#include <cstdint>
+
+namespace quillorn {
+
+// A counting pass that also sets the checkpoints, then one that records the breaks into an index
+// of exactly the right size. Growing the index instead would touch fresh memory several times
+// over, which costs more than the second pass.
+void TextStore::IndexAll() {
+    checkpoints.assign(1, 0);
+    checkpoints.reserve(text.size() / CheckpointSpan + 1);
+    utf16Total = 0;
+    const auto* u = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t breakCount = 0;
+    for (std::size_t from = 0; from < text.size(); from += CheckpointSpan) {
+        const std::size_t n = std::min(CheckpointSpan, text.size() - from);
+        // Both counts in one flat loop, which the compiler vectorises.
+        std::uint32_t units = 0;
+        std::uint32_t lineBreaks = 0;
+        for (std::size_t i = from; i < from + n; ++i) {
+            units += static_cast<std::uint32_t>((u[i] & 0xC0u) != 0x80u) +
+                     static_cast<std::uint32_t>(u[i] >= 0xF0u);
+            lineBreaks += static_cast<std::uint32_t>(u[i] == '\n');
+        }
+        utf16Total += units;
+        breakCount += lineBreaks;
+        if (n == CheckpointSpan) {
+            checkpoints.push_back(utf16Total);
+        }
+    }
+    breaks.Build(text, breakCount);
+}
+
+void TextStore::Append(std::string_view bytes) {
+    const std::size_t old = text.size();
+    text.append(bytes);
+    breaks.Extend(text, old);
+    // Checkpoints for every span boundary the new bytes reach.
+    std::size_t done = old;
+    std::size_t boundary = (old / CheckpointSpan + 1) * CheckpointSpan;
+    while (boundary <= text.size()) {
+        utf16Total += utf8::Utf16Length(text.data() + done, boundary - done);
+        checkpoints.push_back(utf16Total);
+        done = boundary;
+        boundary += CheckpointSpan;
+    }
+    utf16Total += utf8::Utf16Length(text.data() + done, text.size() - done);
+}
+
+} // namespace quillorn

@@ -1,0 +1,65 @@
+#include "text/line_breaks.h"
+#include "text/text_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace quillorn {
+namespace {
+
+TEST(LineBreaks, FoldMakesEveryBreakOneNewline) {
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"a", "a"},
+        {"a\r\nb", "a\nb"},
+        {"a\rb", "a\nb"},
+        {"a\nb", "a\nb"},
+        {"\r\n\r\n", "\n\n"},
+        {"\n\r", "\n\n"},   // LF then a lone CR: two breaks
+        {"\r\r\n", "\n\n"}, // a lone CR then CR LF
+        {"a\r", "a\n"},     // CR at the very end
+        {"x\r\n\ry\n", "x\n\ny\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(line_breaks::Fold(c.in), c.out) << c.in;
+}
+
+TEST(LineBreaks, CrLfFormWritesEveryNewlineAsCrLf) {
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"", ""}, {"a", "a"}, {"\n", "\r\n"}, {"a\nb\n", "a\r\nb\r\n"}, {"\n\nx", "\r\n\r\nx"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(line_breaks::CrLfSize(c.in), c.out.size()) << c.in;
+        std::string out(c.out.size(), '?');
+        EXPECT_EQ(line_breaks::AppendCrLf(c.in, out.data()), out.data() + out.size());
+        EXPECT_EQ(out, c.out);
+    }
+}
+
+TEST(LineBreaks, CrLfFormOfABufferRangeAcrossPieces) {
+    TextBuffer buffer("one\ntwo\nthree");
+    buffer.Insert(5, "X\nY"); // "one\ntX\nYwo\nthree": a break in each of three pieces
+    const std::string text = buffer.Text();
+    for (std::size_t start = 0; start <= text.size(); ++start) {
+        for (std::size_t end = start; end <= text.size(); ++end) {
+            std::string expected;
+            for (std::size_t i = start; i < end; ++i)
+                expected += text[i] == '\n' ? std::string("\r\n") : std::string(1, text[i]);
+            ASSERT_EQ(line_breaks::CrLfSize(buffer, start, end), expected.size());
+            std::string out(expected.size(), '?');
+            EXPECT_EQ(line_breaks::CopyCrLf(buffer, start, end, out.data()),
+                      out.data() + out.size());
+            EXPECT_EQ(out, expected) << start << ".." << end;
+        }
+    }
+}
+
+} // namespace
+} // namespace quillorn
