@@ -1,5 +1,7 @@
 #include "core/text_decode.h"
 
+#include "core/word_load.h"
+
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -43,21 +45,6 @@ constexpr std::array<Lead, 256> Leads = MakeLeads();
 
 constexpr std::uint64_t Ones = 0x0101010101010101u;
 constexpr std::uint64_t Highs = 0x8080808080808080u;
-
-// Eight bytes with the first one in the lowest bits, whatever the machine's byte order, so
-// that the lowest marked byte below is always the earliest one.
-std::uint64_t LoadWord(const Byte* p) noexcept {
-    std::uint64_t w;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&w, p, sizeof w);
-    } else {
-        w = 0;
-        for (int i = 7; i >= 0; --i) {
-            w = (w << 8) | p[i];
-        }
-    }
-    return w;
-}
 
 // Sets the high bit of every byte that a plain copy cannot handle: zero, CR and non-ASCII.
 // The zero test may also mark bytes above a true zero, never below one, so the lowest mark is
