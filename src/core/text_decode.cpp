@@ -54,85 +54,102 @@ constexpr std::uint64_t MarkSpecial(std::uint64_t w) noexcept {
     return (w & Highs) | zeros(w) | zeros(w ^ (Ones * '\r'));
 }
 
+// Copies plain ASCII eight bytes at a time, CR LF folded into '\n' on the way, up to the first
+// byte that needs a closer look or the last seven bytes. Only the bytes read are written back,
+// so that decoding in place never overwrites input it has yet to read.
+void CopyPlainRun(const Byte*& p, const Byte* const end, char*& out) noexcept {
+    while (end - p >= 8) {
+        const std::uint64_t marks = MarkSpecial(LoadWord(p));
+        if (marks == 0) {
+            std::memmove(out, p, 8);
+            p += 8;
+            out += 8;
+            continue;
+        }
+        const auto clean = static_cast<std::size_t>(std::countr_zero(marks) / 8);
+        // The whole word in one store is cheaper than copying a few bytes, and safe unless
+        // it would overwrite input not yet read: in place, after fewer than 8 bytes were
+        // dropped. (A separate output has room: it is as long as the input.)
+        const auto dropped =
+            reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(out);
+        if (std::endian::native == std::endian::little && (dropped == 0 || dropped >= 8)) {
+            std::memmove(out, p, 8);
+        } else {
+            std::memmove(out, p, clean);
+        }
+        p += clean;
+        out += clean;
+        // CR LF, the usual line break of a sweep, without leaving the fast loop.
+        if (*p == '\r' && end - p >= 2 && p[1] == '\n') {
+            *out++ = '\n';
+            p += 2;
+            continue;
+        }
+        return;
+    }
+}
+
+// One ASCII byte: a line break folded into '\n', or the byte itself. False at a zero byte,
+// which ends the text.
+bool DecodeAsciiByte(const Byte*& p, const Byte* const end, char*& out) noexcept {
+    const Byte b = *p;
+    if (b == 0) {
+        return false;
+    }
+    ++p;
+    if (b == '\r') {
+        *out++ = '\n';
+        if (p != end && *p == '\n') {
+            ++p;
+        }
+    } else {
+        *out++ = static_cast<char>(b);
+    }
+    return true;
+}
+
+// The sequence a byte of 0x80 or above begins: copied when well-formed, else its maximal
+// subpart becomes one '?' and the byte that broke it starts afresh. False at a character cut
+// short by the end of the file, which is dropped.
+bool DecodeSequence(const Byte*& p, const Byte* const end, char*& out) noexcept {
+    const Lead lead = Leads[*p];
+    if (lead.length == 0) {
+        *out++ = '?';
+        ++p;
+        return true;
+    }
+    const auto avail = static_cast<std::size_t>(end - p);
+    std::size_t k = 1;
+    if (k < avail && p[1] >= lead.low && p[1] <= lead.high) {
+        ++k;
+        while (k < lead.length && k < avail && (p[k] & 0xC0) == 0x80) {
+            ++k;
+        }
+    }
+    if (k == lead.length) {
+        std::memmove(out, p, k);
+        out += k;
+    } else if (k == avail) {
+        return false;
+    } else {
+        *out++ = '?';
+    }
+    p += k;
+    return true;
+}
+
 // Writes the decoded text at `out`, which must have room for as many bytes as the input has.
 // Output never outruns input, so `out` may also be the input itself (decoding in place).
 char* DecodeUtf8(const Byte* p, const Byte* const end, char* out) noexcept {
     for (;;) {
-        // Runs of plain ASCII go through eight bytes at a time. Only the bytes read are written
-        // back, so that decoding in place never overwrites input it has yet to read.
-        while (end - p >= 8) {
-            const std::uint64_t marks = MarkSpecial(LoadWord(p));
-            if (marks == 0) {
-                std::memmove(out, p, 8);
-                p += 8;
-                out += 8;
-                continue;
-            }
-            const auto clean = static_cast<std::size_t>(std::countr_zero(marks) / 8);
-            // The whole word in one store is cheaper than copying a few bytes, and safe unless
-            // it would overwrite input not yet read: in place, after fewer than 8 bytes were
-            // dropped. (A separate output has room: it is as long as the input.)
-            const auto dropped =
-                reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(out);
-            if (std::endian::native == std::endian::little && (dropped == 0 || dropped >= 8)) {
-                std::memmove(out, p, 8);
-            } else {
-                std::memmove(out, p, clean);
-            }
-            p += clean;
-            out += clean;
-            // CR LF, the usual line break of a sweep, without leaving the fast loop.
-            if (*p == '\r' && end - p >= 2 && p[1] == '\n') {
-                *out++ = '\n';
-                p += 2;
-                continue;
-            }
-            break;
-        }
+        CopyPlainRun(p, end, out);
         if (p == end) {
             return out;
         }
-
-        const Byte b = *p;
-        if (b < 0x80) {
-            if (b == 0) {
-                return out;
-            }
-            ++p;
-            if (b == '\r') {
-                *out++ = '\n';
-                if (p != end && *p == '\n') {
-                    ++p;
-                }
-            } else {
-                *out++ = static_cast<char>(b);
-            }
-            continue;
+        const bool more = *p < 0x80 ? DecodeAsciiByte(p, end, out) : DecodeSequence(p, end, out);
+        if (!more) {
+            return out;
         }
-
-        const Lead lead = Leads[b];
-        if (lead.length == 0) {
-            *out++ = '?';
-            ++p;
-            continue;
-        }
-        const auto avail = static_cast<std::size_t>(end - p);
-        std::size_t k = 1;
-        if (k < avail && p[1] >= lead.low && p[1] <= lead.high) {
-            ++k;
-            while (k < lead.length && k < avail && (p[k] & 0xC0) == 0x80) {
-                ++k;
-            }
-        }
-        if (k == lead.length) {
-            std::memmove(out, p, k);
-            out += k;
-        } else if (k == avail) {
-            return out; // a character cut short by the end of the file
-        } else {
-            *out++ = '?'; // the maximal subpart; the byte that broke it starts afresh
-        }
-        p += k;
     }
 }
 
@@ -190,26 +207,48 @@ bool StartsWith(const Byte* p, const Byte* end, std::string_view mark) noexcept 
            std::memcmp(p, mark.data(), mark.size()) == 0;
 }
 
+enum class Encoding { Utf8, Utf16LE, Utf16BE };
+
+struct ByteOrderMark {
+    Encoding encoding;
+    std::size_t length; // 0 when the file has none
+};
+
+// The encoding a leading byte order mark picks; without one the bytes are UTF-8.
+ByteOrderMark ReadByteOrderMark(const Byte* p, const Byte* end) noexcept {
+    if (StartsWith(p, end, "\xFF\xFE")) {
+        return {Encoding::Utf16LE, 2};
+    }
+    if (StartsWith(p, end, "\xFE\xFF")) {
+        return {Encoding::Utf16BE, 2};
+    }
+    if (StartsWith(p, end, "\xEF\xBB\xBF")) {
+        return {Encoding::Utf8, 3};
+    }
+    return {Encoding::Utf8, 0};
+}
+
+// UTF-16 may grow into more UTF-8 bytes than it had: it always gets a buffer of its own.
+std::string DecodeUtf16Text(Encoding encoding, const Byte* p, const Byte* end) {
+    std::string text(static_cast<std::size_t>(end - p) / 2 * 3, '\0');
+    char* const out = encoding == Encoding::Utf16BE ? DecodeUtf16<true>(p, end, text.data())
+                                                    : DecodeUtf16<false>(p, end, text.data());
+    text.resize(static_cast<std::size_t>(out - text.data()));
+    return text;
+}
+
 } // namespace
 
 std::string DecodeSourceText(std::string_view bytes) {
     const auto* p = reinterpret_cast<const Byte*>(bytes.data());
     const Byte* const end = p + bytes.size();
-    std::string text;
-    char* out = nullptr;
-    if (StartsWith(p, end, "\xFF\xFE") || StartsWith(p, end, "\xFE\xFF")) {
-        const bool bigEndian = *p == 0xFE;
-        p += 2;
-        text.resize(static_cast<std::size_t>(end - p) / 2 * 3);
-        out = bigEndian ? DecodeUtf16<true>(p, end, text.data())
-                        : DecodeUtf16<false>(p, end, text.data());
-    } else {
-        if (StartsWith(p, end, "\xEF\xBB\xBF")) {
-            p += 3;
-        }
-        text.resize(static_cast<std::size_t>(end - p));
-        out = DecodeUtf8(p, end, text.data());
+    const ByteOrderMark mark = ReadByteOrderMark(p, end);
+    p += mark.length;
+    if (mark.encoding != Encoding::Utf8) {
+        return DecodeUtf16Text(mark.encoding, p, end);
     }
+    std::string text(static_cast<std::size_t>(end - p), '\0');
+    char* const out = DecodeUtf8(p, end, text.data());
     text.resize(static_cast<std::size_t>(out - text.data()));
     return text;
 }
@@ -217,11 +256,11 @@ std::string DecodeSourceText(std::string_view bytes) {
 std::string DecodeSourceText(std::string&& bytes) {
     const auto* p = reinterpret_cast<const Byte*>(bytes.data());
     const Byte* const end = p + bytes.size();
-    // UTF-16 may grow into more UTF-8 bytes than it had: that needs a buffer of its own.
-    if (StartsWith(p, end, "\xFF\xFE") || StartsWith(p, end, "\xFE\xFF"))
-        return DecodeSourceText(std::string_view(bytes));
-    if (StartsWith(p, end, "\xEF\xBB\xBF"))
-        p += 3;
+    const ByteOrderMark mark = ReadByteOrderMark(p, end);
+    p += mark.length;
+    if (mark.encoding != Encoding::Utf8) {
+        return DecodeUtf16Text(mark.encoding, p, end);
+    }
     char* const out = DecodeUtf8(p, end, bytes.data());
     bytes.resize(static_cast<std::size_t>(out - bytes.data()));
     // A text cut short by a zero character should not keep the whole file's storage.
