@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace quillorn {
 namespace {
@@ -202,35 +204,40 @@ template <bool BigEndian> char* DecodeUtf16(const Byte* p, const Byte* end, char
     return out;
 }
 
-bool StartsWith(const Byte* p, const Byte* end, std::string_view mark) noexcept {
-    return static_cast<std::size_t>(end - p) >= mark.size() &&
-           std::memcmp(p, mark.data(), mark.size()) == 0;
-}
-
 enum class Encoding { Utf8, Utf16LE, Utf16BE };
 
-struct ByteOrderMark {
+struct MarkedText {
     Encoding encoding;
-    std::size_t length; // 0 when the file has none
+    std::string_view body; // the bytes after the mark
 };
 
-// The encoding a leading byte order mark picks; without one the bytes are UTF-8.
-ByteOrderMark ReadByteOrderMark(const Byte* p, const Byte* end) noexcept {
-    if (StartsWith(p, end, "\xFF\xFE")) {
-        return {Encoding::Utf16LE, 2};
+// The encoding a leading byte order mark picks, and the bytes after it; without a mark the
+// bytes are UTF-8.
+MarkedText SplitByteOrderMark(std::string_view bytes) noexcept {
+    using namespace std::string_view_literals;
+    if (bytes.starts_with("\xFF\xFE"sv)) {
+        return {Encoding::Utf16LE, bytes.substr(2)};
     }
-    if (StartsWith(p, end, "\xFE\xFF")) {
-        return {Encoding::Utf16BE, 2};
+    if (bytes.starts_with("\xFE\xFF"sv)) {
+        return {Encoding::Utf16BE, bytes.substr(2)};
     }
-    if (StartsWith(p, end, "\xEF\xBB\xBF")) {
-        return {Encoding::Utf8, 3};
+    if (bytes.starts_with("\xEF\xBB\xBF"sv)) {
+        return {Encoding::Utf8, bytes.substr(3)};
     }
-    return {Encoding::Utf8, 0};
+    return {Encoding::Utf8, bytes};
+}
+
+// DecodeUtf8 over a view of the bytes; gives the length written at `out`.
+std::size_t DecodeUtf8Text(std::string_view body, char* out) noexcept {
+    const auto* p = reinterpret_cast<const Byte*>(body.data());
+    return static_cast<std::size_t>(DecodeUtf8(p, p + body.size(), out) - out);
 }
 
 // UTF-16 may grow into more UTF-8 bytes than it had: it always gets a buffer of its own.
-std::string DecodeUtf16Text(Encoding encoding, const Byte* p, const Byte* end) {
-    std::string text(static_cast<std::size_t>(end - p) / 2 * 3, '\0');
+std::string DecodeUtf16Text(Encoding encoding, std::string_view body) {
+    const auto* p = reinterpret_cast<const Byte*>(body.data());
+    const Byte* const end = p + body.size();
+    std::string text(body.size() / 2 * 3, '\0');
     char* const out = encoding == Encoding::Utf16BE ? DecodeUtf16<true>(p, end, text.data())
                                                     : DecodeUtf16<false>(p, end, text.data());
     text.resize(static_cast<std::size_t>(out - text.data()));
@@ -240,29 +247,21 @@ std::string DecodeUtf16Text(Encoding encoding, const Byte* p, const Byte* end) {
 } // namespace
 
 std::string DecodeSourceText(std::string_view bytes) {
-    const auto* p = reinterpret_cast<const Byte*>(bytes.data());
-    const Byte* const end = p + bytes.size();
-    const ByteOrderMark mark = ReadByteOrderMark(p, end);
-    p += mark.length;
-    if (mark.encoding != Encoding::Utf8) {
-        return DecodeUtf16Text(mark.encoding, p, end);
+    const auto [encoding, body] = SplitByteOrderMark(bytes);
+    if (encoding != Encoding::Utf8) {
+        return DecodeUtf16Text(encoding, body);
     }
-    std::string text(static_cast<std::size_t>(end - p), '\0');
-    char* const out = DecodeUtf8(p, end, text.data());
-    text.resize(static_cast<std::size_t>(out - text.data()));
+    std::string text(body.size(), '\0');
+    text.resize(DecodeUtf8Text(body, text.data()));
     return text;
 }
 
 std::string DecodeSourceText(std::string&& bytes) {
-    const auto* p = reinterpret_cast<const Byte*>(bytes.data());
-    const Byte* const end = p + bytes.size();
-    const ByteOrderMark mark = ReadByteOrderMark(p, end);
-    p += mark.length;
-    if (mark.encoding != Encoding::Utf8) {
-        return DecodeUtf16Text(mark.encoding, p, end);
+    const auto [encoding, body] = SplitByteOrderMark(bytes);
+    if (encoding != Encoding::Utf8) {
+        return DecodeUtf16Text(encoding, body);
     }
-    char* const out = DecodeUtf8(p, end, bytes.data());
-    bytes.resize(static_cast<std::size_t>(out - bytes.data()));
+    bytes.resize(DecodeUtf8Text(body, bytes.data()));
     // A text cut short by a zero character should not keep the whole file's storage.
     if (bytes.size() < bytes.capacity() / 2)
         bytes.shrink_to_fit();
