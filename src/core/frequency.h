@@ -61,6 +61,97 @@ constexpr std::size_t DecimalPrefix(std::string_view text, std::size_t limit,
     return i;
 }
 
+// Where the digits of a number begin, and what the bytes before them said: blanks, then a sign,
+// then a base prefix ("$", "x" or "0x" hexadecimal, "%" binary, "&" octal), each optional.
+struct NumberPrefix {
+    std::size_t digits = 0;
+    bool negative = false;
+    std::uint32_t base = 10;
+};
+
+constexpr NumberPrefix ReadNumberPrefix(std::string_view text) noexcept {
+    const std::size_t size = text.size();
+    NumberPrefix prefix;
+    std::size_t i = 0;
+    while (i < size && (text[i] == ' ' || text[i] == '\t')) {
+        ++i;
+    }
+    if (i < size && (text[i] == '-' || text[i] == '+')) {
+        prefix.negative = text[i] == '-';
+        ++i;
+    }
+    if (i < size) {
+        switch (text[i]) {
+        case '$':
+        case 'x':
+        case 'X':
+            prefix.base = 16;
+            ++i;
+            break;
+        case '%':
+            prefix.base = 2;
+            ++i;
+            break;
+        case '&':
+            prefix.base = 8;
+            ++i;
+            break;
+        case '0':
+            if (i + 1 < size && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+                prefix.base = 16;
+                i += 2;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    prefix.digits = i;
+    return prefix;
+}
+
+// Reads the digits after `prefix` into `magnitude`. False when there are none, when a byte is no
+// digit of the base, or when the number leaves its range: decimal keeps to the signed range,
+// the other bases fill all 32 bits.
+constexpr bool ReadMagnitude(std::string_view text, const NumberPrefix& prefix,
+                             std::uint32_t& magnitude) noexcept {
+    const std::size_t size = text.size();
+    std::size_t i = prefix.digits;
+    // The last byte is never skipped, so "0" and "-0" keep a digit to read.
+    while (i + 1 < size && text[i] == '0') {
+        ++i;
+    }
+    if (i == size) {
+        return false; // only blanks, a sign or a prefix
+    }
+
+    const std::uint32_t base = prefix.base;
+    const std::uint32_t limit = base == 10 ? std::uint32_t{2147483647} + (prefix.negative ? 1 : 0)
+                                           : std::uint32_t{4294967295};
+    const std::uint32_t maxBeforeStep = limit / base;
+    const std::uint32_t maxLastDigit = limit % base;
+    std::uint32_t m = 0;
+    for (; i < size; ++i) {
+        if (text[i] == '\0') {
+            // A zero byte ends the number, but some digit (a skipped zero counts) must precede it.
+            if (i == prefix.digits) {
+                return false;
+            }
+            break;
+        }
+        const std::uint32_t d = DigitValue(text[i]);
+        if (d >= base) {
+            return false;
+        }
+        if (m > maxBeforeStep || (m == maxBeforeStep && d > maxLastDigit)) {
+            return false;
+        }
+        m = m * base + d;
+    }
+    magnitude = m;
+    return true;
+}
+
 // The integer grammar without the throw, so the filter's loop stays free of exception set-up.
 // Returns false when the text is not an integer; `value` is then untouched.
 constexpr bool TryParseInteger(std::string_view text, std::int32_t& value) noexcept {
@@ -78,76 +169,13 @@ constexpr bool TryParseInteger(std::string_view text, std::int32_t& value) noexc
         }
     }
 
-    std::size_t i = 0;
-    while (i < size && (text[i] == ' ' || text[i] == '\t')) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < size && (text[i] == '-' || text[i] == '+')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    std::uint32_t base = 10;
-    if (i < size) {
-        switch (text[i]) {
-        case '$':
-        case 'x':
-        case 'X':
-            base = 16;
-            ++i;
-            break;
-        case '%':
-            base = 2;
-            ++i;
-            break;
-        case '&':
-            base = 8;
-            ++i;
-            break;
-        case '0':
-            if (i + 1 < size && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-                base = 16;
-                i += 2;
-            }
-            break;
-        default:
-            break;
-        }
-    }
-    const std::size_t digitsStart = i;
-    // The last byte is never skipped, so "0" and "-0" keep a digit to read.
-    while (i + 1 < size && text[i] == '0') {
-        ++i;
-    }
-    if (i == size) {
-        return false; // only blanks, a sign or a prefix
-    }
-
-    // Decimal keeps to the signed range; the other bases fill all 32 bits and wrap.
-    const std::uint32_t limit =
-        base == 10 ? std::uint32_t{2147483647} + (negative ? 1 : 0) : std::uint32_t{4294967295};
-    const std::uint32_t maxBeforeStep = limit / base;
-    const std::uint32_t maxLastDigit = limit % base;
+    const NumberPrefix prefix = ReadNumberPrefix(text);
     std::uint32_t magnitude = 0;
-    for (; i < size; ++i) {
-        if (text[i] == '\0') {
-            // A zero byte ends the number, but some digit (a skipped zero counts) must precede it.
-            if (i == digitsStart) {
-                return false;
-            }
-            break;
-        }
-        const std::uint32_t d = DigitValue(text[i]);
-        if (d >= base) {
-            return false;
-        }
-        if (magnitude > maxBeforeStep || (magnitude == maxBeforeStep && d > maxLastDigit)) {
-            return false;
-        }
-        magnitude = magnitude * base + d;
+    if (!ReadMagnitude(text, prefix, magnitude)) {
+        return false;
     }
     // Negation modulo 2^32: "-2147483648" and "-$80000000" both land on INT32_MIN.
-    value = static_cast<std::int32_t>(negative ? 0u - magnitude : magnitude);
+    value = static_cast<std::int32_t>(prefix.negative ? 0u - magnitude : magnitude);
     return true;
 }
 

@@ -1,10 +1,14 @@
 #include "core/text_decode.h"
 
+#include "core/word_load.h"
+
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace quillorn {
 namespace {
@@ -44,21 +48,6 @@ constexpr std::array<Lead, 256> Leads = MakeLeads();
 constexpr std::uint64_t Ones = 0x0101010101010101u;
 constexpr std::uint64_t Highs = 0x8080808080808080u;
 
-// Eight bytes with the first one in the lowest bits, whatever the machine's byte order, so
-// that the lowest marked byte below is always the earliest one.
-std::uint64_t LoadWord(const Byte* p) noexcept {
-    std::uint64_t w;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&w, p, sizeof w);
-    } else {
-        w = 0;
-        for (int i = 7; i >= 0; --i) {
-            w = (w << 8) | p[i];
-        }
-    }
-    return w;
-}
-
 // Sets the high bit of every byte that a plain copy cannot handle: zero, CR and non-ASCII.
 // The zero test may also mark bytes above a true zero, never below one, so the lowest mark is
 // exact.
@@ -67,85 +56,102 @@ constexpr std::uint64_t MarkSpecial(std::uint64_t w) noexcept {
     return (w & Highs) | zeros(w) | zeros(w ^ (Ones * '\r'));
 }
 
+// Copies plain ASCII eight bytes at a time, CR LF folded into '\n' on the way, up to the first
+// byte that needs a closer look or the last seven bytes. Only the bytes read are written back,
+// so that decoding in place never overwrites input it has yet to read.
+void CopyPlainRun(const Byte*& p, const Byte* const end, char*& out) noexcept {
+    while (end - p >= 8) {
+        const std::uint64_t marks = MarkSpecial(LoadWord(p));
+        if (marks == 0) {
+            std::memmove(out, p, 8);
+            p += 8;
+            out += 8;
+            continue;
+        }
+        const auto clean = static_cast<std::size_t>(std::countr_zero(marks) / 8);
+        // The whole word in one store is cheaper than copying a few bytes, and safe unless
+        // it would overwrite input not yet read: in place, after fewer than 8 bytes were
+        // dropped. (A separate output has room: it is as long as the input.)
+        const auto dropped =
+            reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(out);
+        if (std::endian::native == std::endian::little && (dropped == 0 || dropped >= 8)) {
+            std::memmove(out, p, 8);
+        } else {
+            std::memmove(out, p, clean);
+        }
+        p += clean;
+        out += clean;
+        // CR LF, the usual line break of a sweep, without leaving the fast loop.
+        if (*p == '\r' && end - p >= 2 && p[1] == '\n') {
+            *out++ = '\n';
+            p += 2;
+            continue;
+        }
+        return;
+    }
+}
+
+// One ASCII byte: a line break folded into '\n', or the byte itself. False at a zero byte,
+// which ends the text.
+bool DecodeAsciiByte(const Byte*& p, const Byte* const end, char*& out) noexcept {
+    const Byte b = *p;
+    if (b == 0) {
+        return false;
+    }
+    ++p;
+    if (b == '\r') {
+        *out++ = '\n';
+        if (p != end && *p == '\n') {
+            ++p;
+        }
+    } else {
+        *out++ = static_cast<char>(b);
+    }
+    return true;
+}
+
+// The sequence a byte of 0x80 or above begins: copied when well-formed, else its maximal
+// subpart becomes one '?' and the byte that broke it starts afresh. False at a character cut
+// short by the end of the file, which is dropped.
+bool DecodeSequence(const Byte*& p, const Byte* const end, char*& out) noexcept {
+    const Lead lead = Leads[*p];
+    if (lead.length == 0) {
+        *out++ = '?';
+        ++p;
+        return true;
+    }
+    const auto avail = static_cast<std::size_t>(end - p);
+    std::size_t k = 1;
+    if (k < avail && p[1] >= lead.low && p[1] <= lead.high) {
+        ++k;
+        while (k < lead.length && k < avail && (p[k] & 0xC0) == 0x80) {
+            ++k;
+        }
+    }
+    if (k == lead.length) {
+        std::memmove(out, p, k);
+        out += k;
+    } else if (k == avail) {
+        return false;
+    } else {
+        *out++ = '?';
+    }
+    p += k;
+    return true;
+}
+
 // Writes the decoded text at `out`, which must have room for as many bytes as the input has.
 // Output never outruns input, so `out` may also be the input itself (decoding in place).
 char* DecodeUtf8(const Byte* p, const Byte* const end, char* out) noexcept {
     for (;;) {
-        // Runs of plain ASCII go through eight bytes at a time. Only the bytes read are written
-        // back, so that decoding in place never overwrites input it has yet to read.
-        while (end - p >= 8) {
-            const std::uint64_t marks = MarkSpecial(LoadWord(p));
-            if (marks == 0) {
-                std::memmove(out, p, 8);
-                p += 8;
-                out += 8;
-                continue;
-            }
-            const auto clean = static_cast<std::size_t>(std::countr_zero(marks) / 8);
-            // The whole word in one store is cheaper than copying a few bytes, and safe unless
-            // it would overwrite input not yet read: in place, after fewer than 8 bytes were
-            // dropped. (A separate output has room: it is as long as the input.)
-            const auto dropped =
-                reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(out);
-            if (std::endian::native == std::endian::little && (dropped == 0 || dropped >= 8)) {
-                std::memmove(out, p, 8);
-            } else {
-                std::memmove(out, p, clean);
-            }
-            p += clean;
-            out += clean;
-            // CR LF, the usual line break of a sweep, without leaving the fast loop.
-            if (*p == '\r' && end - p >= 2 && p[1] == '\n') {
-                *out++ = '\n';
-                p += 2;
-                continue;
-            }
-            break;
-        }
+        CopyPlainRun(p, end, out);
         if (p == end) {
             return out;
         }
-
-        const Byte b = *p;
-        if (b < 0x80) {
-            if (b == 0) {
-                return out;
-            }
-            ++p;
-            if (b == '\r') {
-                *out++ = '\n';
-                if (p != end && *p == '\n') {
-                    ++p;
-                }
-            } else {
-                *out++ = static_cast<char>(b);
-            }
-            continue;
+        const bool more = *p < 0x80 ? DecodeAsciiByte(p, end, out) : DecodeSequence(p, end, out);
+        if (!more) {
+            return out;
         }
-
-        const Lead lead = Leads[b];
-        if (lead.length == 0) {
-            *out++ = '?';
-            ++p;
-            continue;
-        }
-        const auto avail = static_cast<std::size_t>(end - p);
-        std::size_t k = 1;
-        if (k < avail && p[1] >= lead.low && p[1] <= lead.high) {
-            ++k;
-            while (k < lead.length && k < avail && (p[k] & 0xC0) == 0x80) {
-                ++k;
-            }
-        }
-        if (k == lead.length) {
-            std::memmove(out, p, k);
-            out += k;
-        } else if (k == avail) {
-            return out; // a character cut short by the end of the file
-        } else {
-            *out++ = '?'; // the maximal subpart; the byte that broke it starts afresh
-        }
-        p += k;
     }
 }
 
@@ -198,45 +204,64 @@ template <bool BigEndian> char* DecodeUtf16(const Byte* p, const Byte* end, char
     return out;
 }
 
-bool StartsWith(const Byte* p, const Byte* end, std::string_view mark) noexcept {
-    return static_cast<std::size_t>(end - p) >= mark.size() &&
-           std::memcmp(p, mark.data(), mark.size()) == 0;
+enum class Encoding { Utf8, Utf16LE, Utf16BE };
+
+struct MarkedText {
+    Encoding encoding;
+    std::string_view body; // the bytes after the mark
+};
+
+// The encoding a leading byte order mark picks, and the bytes after it; without a mark the
+// bytes are UTF-8.
+MarkedText SplitByteOrderMark(std::string_view bytes) noexcept {
+    using namespace std::string_view_literals;
+    if (bytes.starts_with("\xFF\xFE"sv)) {
+        return {Encoding::Utf16LE, bytes.substr(2)};
+    }
+    if (bytes.starts_with("\xFE\xFF"sv)) {
+        return {Encoding::Utf16BE, bytes.substr(2)};
+    }
+    if (bytes.starts_with("\xEF\xBB\xBF"sv)) {
+        return {Encoding::Utf8, bytes.substr(3)};
+    }
+    return {Encoding::Utf8, bytes};
+}
+
+// DecodeUtf8 over a view of the bytes; gives the length written at `out`.
+std::size_t DecodeUtf8Text(std::string_view body, char* out) noexcept {
+    const auto* p = reinterpret_cast<const Byte*>(body.data());
+    return static_cast<std::size_t>(DecodeUtf8(p, p + body.size(), out) - out);
+}
+
+// UTF-16 may grow into more UTF-8 bytes than it had: it always gets a buffer of its own.
+std::string DecodeUtf16Text(Encoding encoding, std::string_view body) {
+    const auto* p = reinterpret_cast<const Byte*>(body.data());
+    const Byte* const end = p + body.size();
+    std::string text(body.size() / 2 * 3, '\0');
+    char* const out = encoding == Encoding::Utf16BE ? DecodeUtf16<true>(p, end, text.data())
+                                                    : DecodeUtf16<false>(p, end, text.data());
+    text.resize(static_cast<std::size_t>(out - text.data()));
+    return text;
 }
 
 } // namespace
 
 std::string DecodeSourceText(std::string_view bytes) {
-    const auto* p = reinterpret_cast<const Byte*>(bytes.data());
-    const Byte* const end = p + bytes.size();
-    std::string text;
-    char* out = nullptr;
-    if (StartsWith(p, end, "\xFF\xFE") || StartsWith(p, end, "\xFE\xFF")) {
-        const bool bigEndian = *p == 0xFE;
-        p += 2;
-        text.resize(static_cast<std::size_t>(end - p) / 2 * 3);
-        out = bigEndian ? DecodeUtf16<true>(p, end, text.data())
-                        : DecodeUtf16<false>(p, end, text.data());
-    } else {
-        if (StartsWith(p, end, "\xEF\xBB\xBF")) {
-            p += 3;
-        }
-        text.resize(static_cast<std::size_t>(end - p));
-        out = DecodeUtf8(p, end, text.data());
+    const auto [encoding, body] = SplitByteOrderMark(bytes);
+    if (encoding != Encoding::Utf8) {
+        return DecodeUtf16Text(encoding, body);
     }
-    text.resize(static_cast<std::size_t>(out - text.data()));
+    std::string text(body.size(), '\0');
+    text.resize(DecodeUtf8Text(body, text.data()));
     return text;
 }
 
 std::string DecodeSourceText(std::string&& bytes) {
-    const auto* p = reinterpret_cast<const Byte*>(bytes.data());
-    const Byte* const end = p + bytes.size();
-    // UTF-16 may grow into more UTF-8 bytes than it had: that needs a buffer of its own.
-    if (StartsWith(p, end, "\xFF\xFE") || StartsWith(p, end, "\xFE\xFF"))
-        return DecodeSourceText(std::string_view(bytes));
-    if (StartsWith(p, end, "\xEF\xBB\xBF"))
-        p += 3;
-    char* const out = DecodeUtf8(p, end, bytes.data());
-    bytes.resize(static_cast<std::size_t>(out - bytes.data()));
+    const auto [encoding, body] = SplitByteOrderMark(bytes);
+    if (encoding != Encoding::Utf8) {
+        return DecodeUtf16Text(encoding, body);
+    }
+    bytes.resize(DecodeUtf8Text(body, bytes.data()));
     // A text cut short by a zero character should not keep the whole file's storage.
     if (bytes.size() < bytes.capacity() / 2)
         bytes.shrink_to_fit();

@@ -1,5 +1,7 @@
 #include "text/break_index.h"
 
+#include "core/word_load.h"
+
 #include <bit>
 #include <cstring>
 
@@ -47,15 +49,7 @@ void BreakIndex::Build(std::string_view text, std::size_t count) {
     const std::size_t size = text.size();
     std::size_t i = 0;
     for (; i + 8 <= size; i += 8) {
-        // The first byte in the lowest bits, whatever the machine's byte order.
-        std::uint64_t w = 0;
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(&w, base + i, 8);
-        } else {
-            for (std::size_t b = 8; b-- > 0;)
-                w = (w << 8) | static_cast<unsigned char>(base[i + b]);
-        }
-        const std::uint64_t x = w ^ newlines;
+        const std::uint64_t x = LoadWord(base + i) ^ newlines;
         // The high bit of each byte that is zero in x, exactly (no borrow between bytes).
         std::uint64_t hits = ~(((x & low7) + low7) | x | low7);
         while (hits != 0) {

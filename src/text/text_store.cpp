@@ -11,7 +11,7 @@ void TextStore::IndexAll() {
     checkpoints.assign(1, 0);
     checkpoints.reserve(text.size() / CheckpointSpan + 1);
     utf16Total = 0;
-    const auto* u = reinterpret_cast<const unsigned char*>(text.data());
+    const char* const bytes = text.data();
     std::size_t breakCount = 0;
     for (std::size_t from = 0; from < text.size(); from += CheckpointSpan) {
         const std::size_t n = std::min(CheckpointSpan, text.size() - from);
@@ -19,9 +19,8 @@ void TextStore::IndexAll() {
         std::uint32_t units = 0;
         std::uint32_t lineBreaks = 0;
         for (std::size_t i = from; i < from + n; ++i) {
-            units += static_cast<std::uint32_t>((u[i] & 0xC0u) != 0x80u) +
-                     static_cast<std::uint32_t>(u[i] >= 0xF0u);
-            lineBreaks += static_cast<std::uint32_t>(u[i] == '\n');
+            units += utf8::Utf16Weight(bytes[i]);
+            lineBreaks += static_cast<std::uint32_t>(bytes[i] == '\n');
         }
         utf16Total += units;
         breakCount += lineBreaks;

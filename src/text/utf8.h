@@ -18,28 +18,32 @@ constexpr bool IsContinuation(char c) noexcept {
     return (static_cast<unsigned char>(c) & 0xC0u) == 0x80u;
 }
 
+// A lead byte of a four-byte sequence (0xF0 and above): its character lies beyond the BMP and
+// takes two UTF-16 units, a surrogate pair.
+constexpr bool IsFourByteLead(char c) noexcept {
+    return static_cast<unsigned char>(c) >= 0xF0u;
+}
+
 // UTF-16 units one byte adds when a text is counted byte by byte: none for a continuation byte,
-// two for the lead byte of a four-byte sequence (0xF0 and above), one for any other. On valid
-// UTF-8 the sum is exactly the UTF-16 length.
-constexpr std::size_t Utf16Weight(char c) noexcept {
-    const auto u = static_cast<unsigned char>(c);
-    return static_cast<std::size_t>((u & 0xC0u) != 0x80u) + static_cast<std::size_t>(u >= 0xF0u);
+// two for a four-byte lead, one for any other. On valid UTF-8 the sum is exactly the UTF-16
+// length. Branch-free and 32 bits wide, so that the loops summing it are vectorised.
+constexpr std::uint32_t Utf16Weight(char c) noexcept {
+    return static_cast<std::uint32_t>(!IsContinuation(c)) +
+           static_cast<std::uint32_t>(IsFourByteLead(c));
 }
 
 // UTF-16 units of a run of bytes. One flat loop over small blocks, so that the compiler
 // vectorises it.
 inline std::size_t Utf16Length(const char* p, std::size_t n) noexcept {
-    const auto* u = reinterpret_cast<const unsigned char*>(p);
     std::size_t total = 0;
     while (n > 0) {
         const std::size_t block = std::min<std::size_t>(n, 4096);
         std::uint32_t sum = 0;
         for (std::size_t i = 0; i < block; ++i) {
-            sum += static_cast<std::uint32_t>((u[i] & 0xC0u) != 0x80u) +
-                   static_cast<std::uint32_t>(u[i] >= 0xF0u);
+            sum += Utf16Weight(p[i]);
         }
         total += sum;
-        u += block;
+        p += block;
         n -= block;
     }
     return total;
@@ -55,7 +59,8 @@ constexpr std::size_t OffsetOfUtf16(std::string_view bytes, std::size_t units) n
     std::size_t i = 0;
     const std::size_t n = bytes.size();
     while (i < n && count < units) {
-        count += static_cast<unsigned char>(bytes[i]) >= 0xF0u ? 2 : 1;
+        // A character's units, read off its first byte (a stray continuation counts as one).
+        count += IsFourByteLead(bytes[i]) ? 2 : 1;
         ++i;
         for (int k = 0; k < 3 && i < n && IsContinuation(bytes[i]); ++k)
             ++i;

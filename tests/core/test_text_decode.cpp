@@ -1,4 +1,5 @@
 #include "core/text_decode.h"
+#include "support/hex_dump.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +16,7 @@ namespace {
 
 using namespace std::literals;
 
-std::string Hex(std::string_view bytes) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string s;
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        s += digits[b >> 4];
-        s += digits[b & 0xF];
-        s += ' ';
-    }
-    return s;
-}
+using testing::HexDump;
 
 // Hex escapes are split ("\xE2\x82" "A") wherever a hex digit follows, so none runs on.
 TEST(DecodeSourceText, Cases) {
@@ -151,10 +142,10 @@ TEST(DecodeSourceText, Cases) {
          "?A"sv},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.what) + ": " + Hex(c.bytes));
-        EXPECT_EQ(Hex(DecodeSourceText(c.bytes)), Hex(c.text));
+        SCOPED_TRACE(std::string(c.what) + ": " + HexDump(c.bytes));
+        EXPECT_EQ(HexDump(DecodeSourceText(c.bytes)), HexDump(c.text));
         // Decoded in the file's own storage, as the window loads a file.
-        EXPECT_EQ(Hex(DecodeSourceText(std::string(c.bytes))), Hex(c.text));
+        EXPECT_EQ(HexDump(DecodeSourceText(std::string(c.bytes))), HexDump(c.text));
     }
 }
 
@@ -341,10 +332,10 @@ TEST(DecodeSourceText, MatchesModelOnRandomBytes) {
             }
         }
         const std::string expected = oracle::Decode(bytes);
-        ASSERT_EQ(Hex(DecodeSourceText(bytes)), Hex(expected))
-            << "seed " << seed << ", round " << round << ", input " << Hex(bytes);
-        ASSERT_EQ(Hex(DecodeSourceText(std::string(bytes))), Hex(expected))
-            << "in place; seed " << seed << ", round " << round << ", input " << Hex(bytes);
+        ASSERT_EQ(HexDump(DecodeSourceText(bytes)), HexDump(expected))
+            << "seed " << seed << ", round " << round << ", input " << HexDump(bytes);
+        ASSERT_EQ(HexDump(DecodeSourceText(std::string(bytes))), HexDump(expected))
+            << "in place; seed " << seed << ", round " << round << ", input " << HexDump(bytes);
     }
 }
 

@@ -4,6 +4,7 @@
 // judged by the byte ranges of the table of well-formed sequences in the Unicode standard.
 
 #include "core/text_decode.h"
+#include "support/hex_dump.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -194,19 +195,9 @@ inline std::string CompareDecode(std::string_view input) {
     if (got == expected && inPlace == expected) {
         return {};
     }
-    static constexpr char digits[] = "0123456789ABCDEF";
-    const auto hex = [](std::string_view s) {
-        std::string h;
-        for (const char c : s) {
-            const auto b = static_cast<unsigned char>(c);
-            h += digits[b >> 4];
-            h += digits[b & 0xF];
-            h += ' ';
-        }
-        return h;
-    };
-    return "input " + hex(bytes) + "gives " + hex(got) + "in place " + hex(inPlace) + "expected " +
-           hex(expected);
+    using testing::HexDump;
+    return "input " + HexDump(bytes) + "gives " + HexDump(got) + "in place " + HexDump(inPlace) +
+           "expected " + HexDump(expected);
 }
 
 } // namespace quillorn::oracle

@@ -1,5 +1,6 @@
 #include "core/errors.h"
 #include "platform/os_file.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,21 +23,8 @@ namespace fs = std::filesystem;
 
 constexpr std::uint64_t MB = 1 << 20;
 
-class ReadWholeFile : public ::testing::Test {
+class ReadWholeFile : public testing::TempFolderTest {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("quillorn-os-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    std::string Write(const std::string& name, const std::string& bytes) {
-        const fs::path path = dir / name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path.string();
-    }
     // The message of the read's failure; with `maxSize`, the read is bounded by it.
     std::string FailureOf(const std::string& path, std::optional<std::uint64_t> maxSize = {},
                           const os::SizeKnown& sizeKnown = {}) {
@@ -53,8 +41,6 @@ protected:
     static std::string Frame(const std::string& path, const std::string& systemText) {
         return "Unable to open file \"" + path + "\": " + systemText;
     }
-
-    fs::path dir;
 };
 
 TEST_F(ReadWholeFile, ReadsEveryByte) {
@@ -67,12 +53,12 @@ TEST_F(ReadWholeFile, ReadsEveryByte) {
         large[i] = static_cast<char>(i * 131 / 7);
     for (const std::string& content : {std::string(), std::string("\0\r\n\xFF", 4), bytes, large}) {
         SCOPED_TRACE(content.size());
-        EXPECT_EQ(os::ReadWholeFile(Write("f.s1p", content)), content);
+        EXPECT_EQ(os::ReadWholeFile(Write("f.s1p", content).string()), content);
     }
 }
 
 TEST_F(ReadWholeFile, FileLargerThanTheBoundIsRefusedBeforeItIsRead) {
-    const std::string path = Write("f.s1p", std::string(MB, 'x'));
+    const std::string path = Write("f.s1p", std::string(MB, 'x')).string();
     const std::string outOfMemory = Frame(path, os::OutOfMemoryText());
     struct Case {
         std::uint64_t maxSize;
@@ -103,7 +89,7 @@ TEST_F(ReadWholeFile, SparseFileLargerThanMemoryIsRefusedAtOnce) {
 }
 
 TEST_F(ReadWholeFile, FileGrowingWhileReadIsBoundedTheSameWay) {
-    const std::string path = Write("growing.s1p", std::string(MB, 'a'));
+    const std::string path = Write("growing.s1p", std::string(MB, 'a')).string();
     const std::string more(4 * MB, 'b');
     // The file grows once its size has been taken, as a file still being written does.
     bool grew = false;

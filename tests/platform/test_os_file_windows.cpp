@@ -6,6 +6,7 @@
 #include "core/program_path.h"
 #include "core/text_decode.h"
 #include "platform/os_file.h"
+#include "support/temp_folder.h"
 #include "windows/file_holder.h"
 #include "windows/long_folder.h"
 
@@ -18,7 +19,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -46,22 +46,8 @@ std::string Utf8(std::wstring_view wide) {
 
 using testing::OwnProgramFile;
 
-class WindowsFiles : public ::testing::Test {
+class WindowsFiles : public testing::TempFolderTest {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("quillorn-win-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    fs::path Write(const std::wstring& name, const std::string& bytes) {
-        const fs::path path = dir / name;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
     std::string FailureOf(const std::string& utf8Path) {
         try {
             os::ReadWholeFile(utf8Path);
@@ -70,8 +56,6 @@ protected:
         }
         return "no error";
     }
-
-    fs::path dir;
 };
 
 TEST_F(WindowsFiles, NonAsciiPathsReachTheRightFile) {

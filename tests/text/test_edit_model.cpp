@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 #include <utility>
@@ -187,19 +188,32 @@ INSTANTIATE_TEST_SUITE_P(
                  {0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What every change reports, whether or not UTF-16 units were asked for: one comparison a change.
+struct Reported {
+    Change::Cause cause;
+    std::size_t pos, removed, inserted;
+    Selection before, after;
+    friend bool operator==(const Reported&, const Reported&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const Reported& r) {
+        return out << "cause " << static_cast<int>(r.cause) << ", pos " << r.pos << ", removed "
+                   << r.removed << ", inserted " << r.inserted << ", before {" << r.before.anchor
+                   << ", " << r.before.caret << "}, after {" << r.after.anchor << ", "
+                   << r.after.caret << "}";
+    }
+};
+Reported Of(const Change& change) {
+    return {change.cause, change.pos, change.removed, change.inserted, change.before, change.after};
+}
+
 TEST(EditModel, EditsReportWhatChanged) {
+    using Cause = Change::Cause;
     EditModel model;
     model.SetText("ab" + Euro + "cd");
     model.Select(2, 5);
     model.CountUtf16(true);
     const auto typed = model.Type("\xF0\x9D\x84\x9E");
     ASSERT_TRUE(typed);
-    EXPECT_EQ(typed->cause, Change::Cause::Edit);
-    EXPECT_EQ(typed->pos, 2u);
-    EXPECT_EQ(typed->removed, 3u);
-    EXPECT_EQ(typed->inserted, 4u);
-    EXPECT_EQ(typed->before, (Selection{2, 5}));
-    EXPECT_EQ(typed->after, Selection::At(6));
+    EXPECT_EQ(Of(*typed), (Reported{Cause::Edit, 2, 3, 4, {2, 5}, Selection::At(6)}));
     EXPECT_TRUE(typed->hasUtf16);
     EXPECT_EQ(typed->utf16Pos, 2u);
     EXPECT_EQ(typed->utf16Removed, 1u);
@@ -208,22 +222,17 @@ TEST(EditModel, EditsReportWhatChanged) {
 
     const auto undone = model.Undo();
     ASSERT_TRUE(undone);
-    EXPECT_EQ(undone->cause, Change::Cause::Undo);
-    EXPECT_EQ(undone->pos, 2u);
-    EXPECT_EQ(undone->removed, 4u);
-    EXPECT_EQ(undone->inserted, 3u);
-    EXPECT_EQ(undone->after, (Selection{2, 5}));
+    EXPECT_EQ(Of(*undone), (Reported{Cause::Undo, 2, 4, 3, Selection::At(6), {2, 5}}));
     const auto redone = model.Redo();
     ASSERT_TRUE(redone);
-    EXPECT_EQ(redone->cause, Change::Cause::Redo);
-    EXPECT_EQ(redone->after, Selection::At(6)) << "the caret after the text put back";
+    EXPECT_EQ(Of(*redone), (Reported{Cause::Redo, 2, 3, 4, {2, 5}, Selection::At(6)}))
+        << "the caret after the text put back";
 
     model.CountUtf16(false);
     const auto erased = model.Backspace();
     ASSERT_TRUE(erased);
     EXPECT_FALSE(erased->hasUtf16) << "nobody asked for the units";
-    EXPECT_EQ(erased->pos, 2u);
-    EXPECT_EQ(erased->removed, 4u);
+    EXPECT_EQ(Of(*erased), (Reported{Cause::Edit, 2, 4, 0, Selection::At(6), Selection::At(2)}));
 }
 
 TEST(EditModel, NewTextClearsHistoryAndSelection) {
@@ -233,11 +242,7 @@ TEST(EditModel, NewTextClearsHistoryAndSelection) {
     model.Type("x");
     ASSERT_TRUE(model.CanUndo());
     const Change change = model.SetText("\xF0\x9D\x84\x9E!");
-    EXPECT_EQ(change.cause, Change::Cause::NewText);
-    EXPECT_EQ(change.removed, 2u);
-    EXPECT_EQ(change.inserted, 5u);
-    EXPECT_EQ(change.before, Selection::At(2));
-    EXPECT_EQ(change.after, Selection{});
+    EXPECT_EQ(Of(change), (Reported{Change::Cause::NewText, 0, 2, 5, Selection::At(2), {}}));
     EXPECT_TRUE(change.hasUtf16) << "a new text always counts: two look-ups";
     EXPECT_EQ(change.utf16Removed, 2u);
     EXPECT_EQ(change.utf16Inserted, 3u);
