@@ -22,6 +22,7 @@
 #include "core/text_lines.h"
 #include "gui/application.h"
 #include "gui/memo.h"
+#include "oracles/crlf_bytes.h"
 #include "platform/os_file.h"
 #include "sweep.h"
 #include "u_frmMain.h"
@@ -127,11 +128,6 @@ double PeakResidentMiB() {
     }
 #endif
     return 0;
-}
-
-// The clipboard text: every '\n' as CR LF, in one pass, as the window builds it from a box.
-QByteArray CrLfOf(std::string_view text) {
-    return CrLfBytes(text);
 }
 
 QByteArray ClipboardBytes() {
@@ -262,7 +258,7 @@ int Commands(const QString& path, int runs) {
         QByteArray clipboard;
         keep(filter, TimeIt([&] {
                  SimplifyLines(form.MemoSource()->Lines(), AllBands{}, result);
-                 clipboard = CrLfOf(result.text);
+                 clipboard = CrLfBytes(result.text);
              }));
         keep(simplify, TimeIt([&] {
                  form.SimplifyButton()->click();
@@ -510,7 +506,7 @@ QByteArray ExpectedClipboard(const QString& path) {
     const TextLines lines(text);
     TextSink result;
     SimplifyLines(lines, AllBands{}, result);
-    return CrLfOf(result.text);
+    return CrLfBytes(result.text);
 }
 
 // mawk running bench/filter.awk on the file: the median of three runs including the process

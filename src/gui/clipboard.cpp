@@ -19,12 +19,6 @@ QByteArray CrLfBytes(const TextBuffer& text, std::size_t start, std::size_t end)
     return out;
 }
 
-QByteArray CrLfBytes(std::string_view text) {
-    QByteArray out(static_cast<qsizetype>(line_breaks::CrLfSize(text)), Qt::Uninitialized);
-    line_breaks::AppendCrLf(text, out.data());
-    return out;
-}
-
 QByteArray TTextBox::SelectedTextCrLf() const {
     return CrLfBytes(model_.Text(), SelectionStart(), SelectionEnd());
 }

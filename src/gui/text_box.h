@@ -181,6 +181,5 @@ bool AssistiveTechnologyListening();
 
 // Bytes [start, end) of a text with every '\n' as CR LF, in one pass; the clipboard's form.
 QByteArray CrLfBytes(const TextBuffer& text, std::size_t start, std::size_t end);
-QByteArray CrLfBytes(std::string_view text);
 
 } // namespace quillorn

@@ -1,5 +1,6 @@
 #include "core/text_buffer.h"
 #include "core/utf8.h"
+#include "oracles/utf8_bytes.h"
 
 #include <gtest/gtest.h>
 
