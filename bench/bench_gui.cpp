@@ -23,6 +23,7 @@
 #include "gui/memo.h"
 #include "oracles/text_lines.h"
 #include "platform/os_file.h"
+#include "support/crlf_bytes.h"
 #include "sweep.h"
 #include "u_frmMain.h"
 
@@ -127,11 +128,6 @@ double PeakResidentMiB() {
     }
 #endif
     return 0;
-}
-
-// The clipboard text: every '\n' as CR LF, in one pass, as the window builds it from a box.
-QByteArray CrLfOf(std::string_view text) {
-    return CrLfBytes(text);
 }
 
 QByteArray ClipboardBytes() {
@@ -262,7 +258,7 @@ int Commands(const QString& path, int runs) {
         QByteArray clipboard;
         keep(filter, TimeIt([&] {
                  SimplifyLines(form.MemoSource()->Lines(), AllBands{}, result);
-                 clipboard = CrLfOf(result.text);
+                 clipboard = CrLfBytes(result.text);
              }));
         keep(simplify, TimeIt([&] {
                  form.SimplifyButton()->click();
@@ -510,7 +506,7 @@ QByteArray ExpectedClipboard(const QString& path) {
     const TextLines lines(text);
     TextSink result;
     SimplifyLines(lines, AllBands{}, result);
-    return CrLfOf(result.text);
+    return CrLfBytes(result.text);
 }
 
 // mawk running bench/filter.awk on the file: the median of three runs including the process
@@ -570,39 +566,46 @@ std::string Ms(double seconds) {
     return Format(seconds < 0.01 ? "%.2f ms" : "%.1f ms", seconds * 1e3);
 }
 
-int Driver() {
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        Fail("no temporary folder");
-    struct Sweep {
-        std::size_t lines;
-        QString path;
-        double mb = 0;
-        Figures commands; // every step on fresh pages
-        Figures reused;   // steps reusing the heap the step before left
-        int runs;
-    };
+// A sweep file and the figures of its children.
+struct Sweep {
+    std::size_t lines;
+    QString path;
+    double mb = 0;
+    Figures commands; // every step on fresh pages
+    Figures reused;   // steps reusing the heap the step before left
+    int runs;
+};
+
+// The files the children open: three sweeps and two with one 10 MB line.
+struct BenchFiles {
     std::vector<Sweep> sweeps;
+    QString longData;   // the long line is a data line
+    QString longHeader; // the long line stands where the first header line would
+};
+
+BenchFiles WriteFiles(const QTemporaryDir& dir) {
+    BenchFiles files;
     for (const auto& [lines, runs] :
          {std::pair{SmallSweep, 7}, std::pair{LargeSweep, 5}, std::pair{HugeSweep, 3}}) {
         Sweep s{lines, dir.filePath(QStringLiteral("sweep-%1.s1p").arg(lines)), 0, {}, {}, runs};
         const std::string bytes = bench::MakeSweep(lines, "\r\n");
         s.mb = static_cast<double>(bytes.size()) / 1e6;
         WriteFile(s.path, bytes);
-        sweeps.push_back(std::move(s));
+        files.sweeps.push_back(std::move(s));
     }
     std::string digits(LongLineBytes, '0');
     for (std::size_t i = 0; i < digits.size(); ++i)
         digits[i] = static_cast<char>('0' + (i + 1) % 10);
-    const QString longData = dir.filePath(QStringLiteral("long-data.s1p"));
-    WriteFile(longData, "! comment\r\n# Hz S RI R 50\r\n" + digits + "\r\n");
-    const QString longHeader = dir.filePath(QStringLiteral("long-header.s1p"));
-    {
-        // The long line first, then the usual second header line and a short sweep.
-        const std::string sweep = bench::MakeSweep(1002, "\r\n");
-        WriteFile(longHeader, digits + "\r\n" + sweep.substr(sweep.find("\r\n") + 2));
-    }
+    files.longData = dir.filePath(QStringLiteral("long-data.s1p"));
+    WriteFile(files.longData, "! comment\r\n# Hz S RI R 50\r\n" + digits + "\r\n");
+    files.longHeader = dir.filePath(QStringLiteral("long-header.s1p"));
+    // The long line first, then the usual second header line and a short sweep.
+    const std::string sweep = bench::MakeSweep(1002, "\r\n");
+    WriteFile(files.longHeader, digits + "\r\n" + sweep.substr(sweep.find("\r\n") + 2));
+    return files;
+}
 
+void PrintHeading(const std::vector<Sweep>& sweeps) {
     std::printf("bench_gui: offscreen, through TfrmMain, all bands ticked; sweeps of bench/sweep.h "
                 "with CR LF breaks:");
     for (const Sweep& s : sweeps)
@@ -613,37 +616,54 @@ int Driver() {
                 "step before freed; mawk is run by bench_gui itself with bench/filter.awk, its "
                 "output checked byte for byte against the clipboard text\n\n");
     std::fflush(stdout);
+}
 
-    for (Sweep& s : sweeps) {
+// Every figure the table shows, from the children and from cat and mawk run beside them.
+struct Results {
+    std::vector<Sweep> sweeps;
+    Figures dataLine, headerLine, edit, accessible;
+    double emptyPeak = 0;
+    std::vector<double> peaks; // of the sweeps after the first
+    double cat = 0;
+    double accessiblePeak = 0;
+    std::vector<double> mawk; // of the first two sweeps
+};
+
+Results Measure(BenchFiles files, const QString& awkOutput) {
+    Results r;
+    r.sweeps = std::move(files.sweeps);
+    for (Sweep& s : r.sweeps) {
         s.commands = Child({"--commands", s.path, QString::number(s.runs)});
         s.reused = Child({"--commands", s.path, QString::number(s.runs), "--reuse"});
     }
-    const Figures dataLine = Child({"--long", longData, "3"});
-    const Figures headerLine = Child({"--long", longHeader, "3"});
-    if (At(dataLine, "error") == 0 || At(headerLine, "error") != 0 ||
-        At(headerLine, "result_bytes") < static_cast<double>(LongLineBytes))
+    r.dataLine = Child({"--long", files.longData, "3"});
+    r.headerLine = Child({"--long", files.longHeader, "3"});
+    if (At(r.dataLine, "error") == 0 || At(r.headerLine, "error") != 0 ||
+        At(r.headerLine, "result_bytes") < static_cast<double>(LongLineBytes))
         Fail("the long-line files did not give what they should");
-    const Figures edit = Child({"--edit", sweeps[2].path});
-    const double emptyPeak = At(Child({"--memory-empty"}), "peak");
-    std::vector<double> peaks;
+    const std::vector<Sweep>& sweeps = r.sweeps;
+    r.edit = Child({"--edit", sweeps[2].path});
+    r.emptyPeak = At(Child({"--memory-empty"}), "peak");
     for (std::size_t i = 1; i < sweeps.size(); ++i)
-        peaks.push_back(At(Child({"--memory", sweeps[i].path}), "peak"));
-    const double cat = CatSeconds(sweeps[2].path);
-    const Figures accessible = Child({"--commands", sweeps[2].path, "3", "--accessible"});
-    const double accessiblePeak = At(Child({"--memory", sweeps[2].path, "--accessible"}), "peak");
-    std::vector<double> mawk;
+        r.peaks.push_back(At(Child({"--memory", sweeps[i].path}), "peak"));
+    r.cat = CatSeconds(sweeps[2].path);
+    r.accessible = Child({"--commands", sweeps[2].path, "3", "--accessible"});
+    r.accessiblePeak = At(Child({"--memory", sweeps[2].path, "--accessible"}), "peak");
     for (std::size_t i = 0; i < 2; ++i)
-        mawk.push_back(MawkSeconds(sweeps[i].path, dir.filePath(QStringLiteral("awk.txt"))));
+        r.mawk.push_back(MawkSeconds(sweeps[i].path, awkOutput));
+    return r;
+}
 
-    Table t;
-    std::printf("%-46s %-52s %-22s %s\n", "figure", "measured", "target", "");
-    const auto size = [](const Sweep& s) {
-        return s.lines == HugeSweep ? Format("%.0f MB", s.mb)
-                                    : Format("%.0f lines", double(s.lines));
-    };
+std::string SizeOf(const Sweep& s) {
+    return s.lines == HugeSweep ? Format("%.0f MB", s.mb) : Format("%.0f lines", double(s.lines));
+}
+
+// Rows 1 to 5: the two commands against the core alone, mawk and their targets.
+void CommandRows(const Results& r, Table& t) {
+    const std::vector<Sweep>& sweeps = r.sweeps;
     const auto bothWays = [&](const Sweep& s, const auto& row) {
-        row(s.commands, size(s) + ", fresh pages");
-        row(s.reused, size(s) + ", reused heap");
+        row(s.commands, SizeOf(s) + ", fresh pages");
+        row(s.reused, SizeOf(s) + ", reused heap");
     };
     for (const Sweep& s : sweeps)
         bothWays(s, [&](const Figures& f, const std::string& where) {
@@ -662,29 +682,29 @@ int Driver() {
         });
     for (std::size_t i = 0; i < 2; ++i) {
         const double both = At(sweeps[i].commands, "both");
-        const std::string name = "3. OK to clipboard vs mawk, " + size(sweeps[i]);
+        const std::string name = "3. OK to clipboard vs mawk, " + SizeOf(sweeps[i]);
         const std::string reused = ", reused heap " + Ms(At(sweeps[i].reused, "both"));
-        if (mawk[i] < 0)
+        if (r.mawk[i] < 0)
             t.Row(name,
                   Ms(both) + reused +
-                      (mawk[i] == -1 ? " (mawk did not run)" : " (mawk gave other bytes)"),
+                      (r.mawk[i] == -1 ? " (mawk did not run)" : " (mawk gave other bytes)"),
                   "faster than mawk", false);
         else
             t.Row(name,
-                  Ms(both) + reused + " vs mawk " + Ms(mawk[i]) +
-                      Format(" (%.1fx faster)", mawk[i] / both),
-                  "faster than mawk", both < mawk[i]);
+                  Ms(both) + reused + " vs mawk " + Ms(r.mawk[i]) +
+                      Format(" (%.1fx faster)", r.mawk[i] / both),
+                  "faster than mawk", both < r.mawk[i]);
     }
     {
         const double both = At(sweeps[2].commands, "both");
         t.Row("4. 100 MB sweep opened and simplified",
               Ms(both) + " (reused heap " + Ms(At(sweeps[2].reused, "both")) + "), " +
-                  size(sweeps[2]),
+                  SizeOf(sweeps[2]),
               "< 2 s", both < 2.0);
     }
     for (const auto& [name, f] :
-         {std::pair{"5. 10 MB data line, open + simplify", &dataLine},
-          std::pair{"5. 10 MB header line, open + simplify", &headerLine}}) {
+         {std::pair{"5. 10 MB data line, open + simplify", &r.dataLine},
+          std::pair{"5. 10 MB header line, open + simplify", &r.headerLine}}) {
         const double both = At(*f, "both");
         t.Row(name,
               Ms(both) + " (open " + Ms(At(*f, "open")) + ", simplify " + Ms(At(*f, "simplify")) +
@@ -692,12 +712,18 @@ int Driver() {
                   Format(", result %.1f MB)", At(*f, "result_bytes") / 1e6),
               "< 0.5 s", both < 0.5);
     }
+}
+
+// Rows 6 and 7: peak memory and the first paint of each box.
+void MemoryAndPaintRows(const Results& r, Table& t) {
+    const std::vector<Sweep>& sweeps = r.sweeps;
     for (std::size_t i = 1; i < sweeps.size(); ++i) {
-        const double limit = emptyPeak + 3 * sweeps[i].mb * 1e6 / (1 << 20);
-        t.Row("6. Peak memory, " + size(sweeps[i]),
-              Format("%.0f MiB (empty window %.0f MiB + %.2fx the file)", peaks[i - 1], emptyPeak,
-                     (peaks[i - 1] - emptyPeak) / (sweeps[i].mb * 1e6 / (1 << 20))),
-              Format("<= %.0f MiB", limit), peaks[i - 1] <= limit);
+        const double limit = r.emptyPeak + 3 * sweeps[i].mb * 1e6 / (1 << 20);
+        t.Row("6. Peak memory, " + SizeOf(sweeps[i]),
+              Format("%.0f MiB (empty window %.0f MiB + %.2fx the file)", r.peaks[i - 1],
+                     r.emptyPeak,
+                     (r.peaks[i - 1] - r.emptyPeak) / (sweeps[i].mb * 1e6 / (1 << 20))),
+              Format("<= %.0f MiB", limit), r.peaks[i - 1] <= limit);
     }
     const auto paintRow = [&](const std::string& what, const Figures& f, const char* set,
                               const char* paint) {
@@ -706,12 +732,17 @@ int Driver() {
               "<= 50 ms", p <= 0.05);
     };
     for (const Sweep& s : sweeps) {
-        paintRow("source " + size(s), s.commands, "set_source", "paint_source");
-        paintRow("result of " + size(s), s.commands, "set_result", "paint_result");
+        paintRow("source " + SizeOf(s), s.commands, "set_source", "paint_source");
+        paintRow("result of " + SizeOf(s), s.commands, "set_result", "paint_result");
     }
-    paintRow("10 MB data line file", dataLine, "set_source", "paint_source");
-    paintRow("10 MB header line file", headerLine, "set_source", "paint_source");
-    paintRow("result of the 10 MB header line", headerLine, "set_result", "paint_result");
+    paintRow("10 MB data line file", r.dataLine, "set_source", "paint_source");
+    paintRow("10 MB header line file", r.headerLine, "set_source", "paint_source");
+    paintRow("result of the 10 MB header line", r.headerLine, "set_result", "paint_result");
+}
+
+// Rows 8 and 9: typing, deleting and scrolling in the largest text.
+void EditRows(const Results& r, Table& t) {
+    const Figures& edit = r.edit;
     const auto spreadRow = [&](const std::string& name, const char* key, double limit) {
         const double median = At(edit, key, 0), worst = At(edit, key, 1);
         t.Row(name,
@@ -731,8 +762,13 @@ int Driver() {
                       At(edit, "still_paint", 0) * 1e3));
     spreadRow("9. Scroll bar to a random value + paint", "scroll", 16e-3);
     spreadRow("9. Ctrl+End / Ctrl+Home + paint", "ctrl_end_home", 16e-3);
+}
+
+// Where the commands' time goes, and row 10: how it grows with the file.
+void BreakdownRows(const Results& r, Table& t) {
+    const std::vector<Sweep>& sweeps = r.sweeps;
     for (const Sweep& s : sweeps)
-        t.Info("   where the time goes, " + size(s),
+        t.Info("   where the time goes, " + SizeOf(s),
                "read " + Ms(At(s.commands, "read")) + ", read + decode " +
                    Ms(At(s.commands, "decode")) + ", SetTextUtf8 of the source " +
                    Ms(At(s.commands, "set_source")) + ", of the result " +
@@ -749,27 +785,45 @@ int Driver() {
                       At(b, "open") / At(a, "open"), At(b, "simplify") / At(a, "simplify"),
                       At(b, "decode") / At(a, "decode"), At(b, "filter") / At(a, "filter")));
     }
+}
+
+// Rows 11 and 12: reading against cat, and the cost of assistive technology listening.
+void ReadAndAccessibilityRows(const Results& r, Table& t) {
+    const std::vector<Sweep>& sweeps = r.sweeps;
     {
         const Figures& f = sweeps[2].commands;
         const double readDecode = At(f, "decode");
-        t.Row("11. Read + decode vs cat, " + size(sweeps[2]),
-              cat < 0 ? std::string("cat did not run")
-                      : Ms(readDecode) + " (read " + Ms(At(f, "read")) + ", reused heap " +
-                            Ms(At(sweeps[2].reused, "decode")) + ") vs cat " + Ms(cat) +
-                            Format(" = %.2fx", readDecode / cat),
-              "<= 2x", cat > 0 && readDecode <= 2 * cat);
+        t.Row("11. Read + decode vs cat, " + SizeOf(sweeps[2]),
+              r.cat < 0 ? std::string("cat did not run")
+                        : Ms(readDecode) + " (read " + Ms(At(f, "read")) + ", reused heap " +
+                              Ms(At(sweeps[2].reused, "decode")) + ") vs cat " + Ms(r.cat) +
+                              Format(" = %.2fx", readDecode / r.cat),
+              "<= 2x", r.cat > 0 && readDecode <= 2 * r.cat);
     }
-    {
-        const double on = At(accessible, "both"), off = At(sweeps[2].commands, "both");
-        t.Row("12. Accessibility on, open + simplify, " + size(sweeps[2]),
-              Ms(on) + " vs off " + Ms(off) + Format(" = %.2fx", on / off), "<= 1.2x",
-              on <= 1.2 * off);
-        const double offPeak = peaks.back();
-        t.Row("12. Accessibility on, peak memory, " + size(sweeps[2]),
-              Format("%.0f MiB vs off %.0f MiB = %.2fx", accessiblePeak, offPeak,
-                     accessiblePeak / offPeak),
-              "<= 1.1x", accessiblePeak <= 1.1 * offPeak);
-    }
+    const double on = At(r.accessible, "both"), off = At(sweeps[2].commands, "both");
+    t.Row("12. Accessibility on, open + simplify, " + SizeOf(sweeps[2]),
+          Ms(on) + " vs off " + Ms(off) + Format(" = %.2fx", on / off), "<= 1.2x", on <= 1.2 * off);
+    const double offPeak = r.peaks.back();
+    t.Row("12. Accessibility on, peak memory, " + SizeOf(sweeps[2]),
+          Format("%.0f MiB vs off %.0f MiB = %.2fx", r.accessiblePeak, offPeak,
+                 r.accessiblePeak / offPeak),
+          "<= 1.1x", r.accessiblePeak <= 1.1 * offPeak);
+}
+
+int Driver() {
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        Fail("no temporary folder");
+    BenchFiles files = WriteFiles(dir);
+    PrintHeading(files.sweeps);
+    const Results results = Measure(std::move(files), dir.filePath(QStringLiteral("awk.txt")));
+    Table t;
+    std::printf("%-46s %-52s %-22s %s\n", "figure", "measured", "target", "");
+    CommandRows(results, t);
+    MemoryAndPaintRows(results, t);
+    EditRows(results, t);
+    BreakdownRows(results, t);
+    ReadAndAccessibilityRows(results, t);
     return 0;
 }
 

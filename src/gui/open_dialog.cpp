@@ -40,7 +40,6 @@ bool TOpenDialog::Execute(QWidget* owner) {
     if (!FileName.isEmpty())
         dialog.selectFile(QFileInfo(FileName).fileName());
 
-    emit Showing(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     const QStringList chosen = dialog.selectedFiles();

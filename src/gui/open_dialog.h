@@ -5,7 +5,6 @@
 #include <QString>
 #include <QStringList>
 
-class QFileDialog;
 class QWidget;
 
 namespace quillorn {
@@ -27,10 +26,6 @@ public:
 
     // The Qt name filters for Filter, e.g. "S1p files (*.s1p)".
     QStringList NameFilters() const;
-
-signals:
-    // Emitted with the dialog just before it runs; lets tests and tools reach it.
-    void Showing(QFileDialog* dialog);
 };
 
 } // namespace quillorn

@@ -68,15 +68,8 @@ constexpr std::size_t OffsetOfUtf16(std::string_view bytes, std::size_t units) n
     return i;
 }
 
-// Bytes of a string seen the way the stepping functions below see a text.
-struct Bytes {
-    std::string_view bytes;
-    std::size_t Size() const noexcept { return bytes.size(); }
-    char At(std::size_t pos) const noexcept { return bytes[pos]; }
-};
-
-// The functions below read any `Text` with Size() and At(pos) for pos < Size(): a TextBuffer, or
-// Bytes over a string. Each takes at most three steps, so none ever walks the text.
+// The functions below read any `Text` with Size() and At(pos) for pos < Size(), such as a
+// TextBuffer. Each takes at most three steps, so none ever walks the text.
 
 // `pos` clipped to the text and moved back to the start of the character it falls in: over at
 // most three continuation bytes, and never below `low` (a line's start, say).
@@ -95,17 +88,6 @@ template <typename Text>
 constexpr std::size_t PreviousCharacter(const Text& text, std::size_t pos) {
     pos = std::min(pos, text.Size());
     return pos == 0 ? 0 : CharacterStart(text, pos - 1);
-}
-
-// The start of the character after the one at `pos` (Size() at the end).
-template <typename Text> constexpr std::size_t NextCharacter(const Text& text, std::size_t pos) {
-    const std::size_t size = text.Size();
-    if (pos >= size)
-        return size;
-    ++pos;
-    for (int i = 0; i < 3 && pos < size && IsContinuation(text.At(pos)); ++i)
-        ++pos;
-    return pos;
 }
 
 } // namespace quillorn::utf8

@@ -23,33 +23,40 @@ enum class KeyCommand {
     TextStart,
     TextEnd,
     Page,
+    Deselect, // the caret stays, the anchor joins it
+    // Commands that are not caret moves.
     SelectAll,
     Copy,
-    // Commands that change the text (or, for Deselect, only run in an editable box).
     Cut,
     Paste,
     Undo,
     Redo,
-    DeleteWordBack,
-    DeleteWordForward,
+    DeleteWord,
     DeleteToLineEnd,
     NewLine,
     Backspace,
     Delete,
-    Deselect,
     Type, // the key's text
+};
+
+// What a key does instead of its command when text is selected.
+enum class IfSelected {
+    Run,      // its command, as without a selection
+    Collapse, // the caret goes to the selection's side in the key's direction
+    Delete,   // the selection is deleted
 };
 
 struct KeyAction {
     KeyCommand command;
     int direction = 0; // +1 forward or down, -1 back or up
     bool select = false;
+    // A read-only box leaves the key alone.
+    bool needsEditable = false;
+    IfSelected ifSelected = IfSelected::Run;
 };
 
 // The command a key press runs, if any; typed text is `Type`.
 std::optional<KeyAction> ActionForKey(const QKeyEvent& key);
-// Whether a command changes the text, so that a read-only box leaves its key alone.
-bool NeedsEditable(KeyCommand command);
 // Whether the box keeps this key from the window's shortcuts.
 bool BoxTakesShortcut(const QKeyEvent& key);
 // Whether typed text goes into the box (no control characters, as Qt's own boxes judge it).

@@ -55,7 +55,6 @@ public:
     // What slices are laid out with. A change of any of them lays every slice out again.
     void SetStyle(const QFont& font, Qt::LayoutDirection direction, int width,
                   QPaintDevice* device);
-    int Width() const noexcept { return width_; }
 
     // The slice that holds `pos`, laid out now when it is not cached. Laying out only fills the
     // cache, so it counts as reading.
@@ -77,7 +76,6 @@ public:
     // The input method's pre-edit text, shown at `pos` (empty: none). Only the slice it leaves
     // and the one it enters are laid out again.
     void SetPreedit(std::size_t pos, const QString& text);
-    bool HasPreedit() const noexcept { return !preedit_.isEmpty(); }
 
     // Keeps the cache small: beyond a few hundred slices, only those starting in `inView`, at or
     // after `lastPageTop` and the caret's stay.
@@ -90,7 +88,6 @@ public:
     std::string SelfCheck() const;
     // How many slices were laid out so far.
     std::size_t LayoutsMade() const noexcept { return layoutsMade_; }
-    std::size_t CachedSlices() const noexcept { return slices_.size(); }
 
 private:
     void LayOut(LaidOutSlice& s) const;

@@ -141,10 +141,15 @@ private:
     // Selects, then follows the move.
     void Select(std::size_t anchor, std::size_t caret, bool keepPreferredX = false);
     void MoveCaret(std::size_t pos, bool keepAnchor, bool keepPreferredX = false);
-    void PageMove(int direction, bool keepAnchor);
     int RowsPerPage() const;
     bool HandleKey(QKeyEvent* e);
     void RunKey(const KeyAction& action, const QString& typed);
+    // Where a caret move puts the caret; nothing for a key that is not a move.
+    std::optional<std::size_t> CaretTarget(const KeyAction& action);
+    // Scrolls a page and says where the caret goes with it.
+    std::size_t PageTarget(int direction);
+    // The keys that are not caret moves: clipboard, undo and the edits.
+    void RunEdit(const KeyAction& action, const QString& typed);
     // A move of the view alone (wheel, scroll bar, drag-scroll): bar, repaint, input method.
     void FollowViewMove();
     // Layout style and view height from the widget; the cache decides what that invalidates.
@@ -176,7 +181,6 @@ bool AssistiveTechnologyListening();
 
 // Bytes [start, end) of a text with every '\n' as CR LF, in one pass; the clipboard's form.
 QByteArray CrLfBytes(const TextBuffer& text, std::size_t start, std::size_t end);
-QByteArray CrLfBytes(std::string_view text);
 
 // Puts UTF-8 text, its line breaks as they are to be pasted, on the clipboard or the primary
 // selection; true when the clipboard holds it afterwards.

@@ -21,12 +21,6 @@ QByteArray CrLfBytes(const TextBuffer& text, std::size_t start, std::size_t end)
     return out;
 }
 
-QByteArray CrLfBytes(std::string_view text) {
-    QByteArray out(static_cast<qsizetype>(line_breaks::CrLfSize(text)), Qt::Uninitialized);
-    line_breaks::AppendCrLf(text, out.data());
-    return out;
-}
-
 bool PutTextOnClipboard(const QByteArray& text, QClipboard::Mode mode) {
     // UTF-8 bytes as they are: Qt converts them only when another program asks for the text.
     auto mime = std::make_unique<QMimeData>();

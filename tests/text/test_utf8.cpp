@@ -1,3 +1,4 @@
+#include "support/utf8_bytes.h"
 #include "text/text_buffer.h"
 #include "text/utf8.h"
 
