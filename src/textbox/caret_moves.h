@@ -1,6 +1,6 @@
 #pragma once
 // Caret moves that need the text shaped: by cluster, by word, by row on screen. They read the
-// laid-out slices and change nothing; plain character steps are in core/utf8.h.
+// laid-out slices and change nothing; plain character steps are in text/utf8.h.
 
 #include "text/selection.h"
 #include "textbox/layout_cache.h"

@@ -1,5 +1,5 @@
 #pragma once
-// For the tests of core/utf8.h: a plain string read the way its stepping functions read a text,
+// For the tests of text/utf8.h: a plain string read the way its stepping functions read a text,
 // and the step forward, which the box itself never takes (it moves by Qt's cursor positions).
 
 #include "text/utf8.h"
