@@ -1,6 +1,7 @@
 #pragma once
 // The main window: band list, source and result boxes, and the three commands.
 
+#include "gui/application.h"
 #include "gui/form_scaling.h"
 #include "gui/open_dialog.h"
 #include "ui_u_frmMain.h"
@@ -20,7 +21,9 @@ extern std::string ProgramFolder;
 class TfrmMain : public QWidget, private Ui::TfrmMain {
     Q_OBJECT
 public:
-    explicit TfrmMain(QWidget* parent = nullptr);
+    // `programFile` is what FormCreate records as the program's file: the running program's own,
+    // unless a test puts the program somewhere else.
+    explicit TfrmMain(QWidget* parent = nullptr, std::string programFile = ProgramFilePath());
 
     // Where the window stands on screen, in the screen's own pixels; never scaled.
     static constexpr int DesignLeft = 476;
@@ -56,6 +59,7 @@ private:
     void FixTabOrder();
 
     TOpenDialog* odSrcFile;
+    std::string programFile_;
     TFormScaling scaling_;
     bool screenHooked_ = false;
 };
