@@ -79,7 +79,9 @@ void TfrmMain::RescaleToScreen() {
 }
 
 void TfrmMain::PlaceOnScreen() {
-    move(TFormScaling::LogicalPosition({DesignLeft, DesignTop},
+    // uic gives a top-level form only its size; the .ui carries the place on screen in the form's
+    // screenPosition, in the screen's own pixels and never scaled.
+    move(TFormScaling::LogicalPosition(property("screenPosition").toPoint(),
                                        TFormScaling::DevicePixelRatio(*this)));
 }
 

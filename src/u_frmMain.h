@@ -25,10 +25,6 @@ public:
     // unless a test puts the program somewhere else.
     explicit TfrmMain(QWidget* parent = nullptr, std::string programFile = ProgramFilePath());
 
-    // Where the window stands on screen, in the screen's own pixels; never scaled.
-    static constexpr int DesignLeft = 476;
-    static constexpr int DesignTop = 249;
-
     // The scaling step on its own, so that any density can be tried.
     void ScaleTo(double pixelsPerInch);
 
