@@ -11,11 +11,11 @@
 #include "text/text_buffer.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QScreen>
 #include <QWindow>
 
 #include <optional>
+#include <utility>
 
 namespace quillorn {
 
@@ -29,7 +29,8 @@ constexpr std::size_t LargeText = 1 << 20;
 
 } // namespace
 
-TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent), odSrcFile(new TOpenDialog(this)) {
+TfrmMain::TfrmMain(QWidget* parent, std::string programFile)
+    : QWidget(parent), odSrcFile(new TOpenDialog(this)), programFile_(std::move(programFile)) {
     setupUi(this);
     QStringList captions;
     for (const TBand& band : Bands)
@@ -78,7 +79,9 @@ void TfrmMain::RescaleToScreen() {
 }
 
 void TfrmMain::PlaceOnScreen() {
-    move(TFormScaling::LogicalPosition({DesignLeft, DesignTop},
+    // uic gives a top-level form only its size; the .ui carries the place on screen in the form's
+    // screenPosition, in the screen's own pixels and never scaled.
+    move(TFormScaling::LogicalPosition(property("screenPosition").toPoint(),
                                        TFormScaling::DevicePixelRatio(*this)));
 }
 
@@ -108,8 +111,7 @@ void TfrmMain::FormCreate() {
         cgBands->SetChecked(i, true);
     memoSource->Clear();
     memoDest->Clear();
-    // Native separators, so that on Windows the folder and messages read C:\Tools\... as usual.
-    ProgramFile = QDir::toNativeSeparators(QCoreApplication::applicationFilePath()).toStdString();
+    ProgramFile = programFile_;
     ProgramFolder = std::string(ProgramFolderOf(ProgramFile));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: band list, source and result boxes, and the three commands.
 
+#include "gui/application.h"
 #include "gui/form_scaling.h"
 #include "gui/open_dialog.h"
 #include "ui_u_frmMain.h"
@@ -20,11 +21,9 @@ extern std::string ProgramFolder;
 class TfrmMain : public QWidget, private Ui::TfrmMain {
     Q_OBJECT
 public:
-    explicit TfrmMain(QWidget* parent = nullptr);
-
-    // Where the window stands on screen, in the screen's own pixels; never scaled.
-    static constexpr int DesignLeft = 476;
-    static constexpr int DesignTop = 249;
+    // `programFile` is what FormCreate records as the program's file: the running program's own,
+    // unless a test puts the program somewhere else.
+    explicit TfrmMain(QWidget* parent = nullptr, std::string programFile = ProgramFilePath());
 
     // The scaling step on its own, so that any density can be tried.
     void ScaleTo(double pixelsPerInch);
@@ -56,6 +55,7 @@ private:
     void FixTabOrder();
 
     TOpenDialog* odSrcFile;
+    std::string programFile_;
     TFormScaling scaling_;
     bool screenHooked_ = false;
 };

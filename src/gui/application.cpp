@@ -7,6 +7,7 @@
 #include "text/utf8.h"
 #include "textbox/byte_view.h"
 
+#include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWidget>
@@ -58,6 +59,10 @@ std::string MessageOf(std::exception_ptr error) {
 
 } // namespace
 
+std::string ProgramFilePath() {
+    return QDir::toNativeSeparators(QCoreApplication::applicationFilePath()).toStdString();
+}
+
 QString ErrorBoxText(const std::string& message) {
     return QString::fromStdString(ComposeErrorReport(ShortenForDisplay(message)));
 }
@@ -73,8 +78,9 @@ void SetUpErrorBox(QMessageBox& box, const QString& caption, const QString& text
 }
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
-    const QByteArray programFile = QCoreApplication::applicationFilePath().toUtf8();
-    title_ = QString::fromUtf8(ApplicationTitleOf(BytesOf(programFile)));
+    const std::string programFile = ProgramFilePath();
+    const std::string_view title = ApplicationTitleOf(programFile);
+    title_ = QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
     setApplicationName(title_);
     InitResources();
     // Where Qt cannot draw SVG (the Windows package carries no SVG plugin) the windows keep the

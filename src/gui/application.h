@@ -6,11 +6,16 @@
 #include <QString>
 
 #include <exception>
+#include <string>
 #include <utility>
 
 class QMessageBox;
 
 namespace quillorn {
+
+// The running program's file: its full path, UTF-8, with the system's own separators (C:\Tools\...
+// on Windows). Worked out here alone; needs the application object to exist.
+std::string ProgramFilePath();
 
 class TApplication : public QApplication {
     Q_OBJECT

@@ -15,21 +15,39 @@ import signal
 import subprocess
 import tempfile
 import time
+from xml.etree import ElementTree
 
-# The window stands where the program puts it; without a window manager nothing moves it.
-WINDOW_LEFT, WINDOW_TOP = 476, 249
+HERE = os.path.dirname(os.path.abspath(__file__))
+LSAN_SUPP = os.path.join(os.path.dirname(HERE), "lsan.supp")
+FORM_UI = os.path.join(os.path.dirname(os.path.dirname(HERE)), "src", "u_frmMain.ui")
+
 DESIGN_PPI, SCREEN_PPI = 120, 96
 
-# Design geometry (120 px per inch) of the main window's controls: left, top, width, height.
-DESIGN_LAYOUT = {
-    "window": (0, 0, 837, 478),
-    "memoSource": (216, 16, 300, 402),
-    "memoDest": (516, 16, 300, 402),
-    "Button1": (106, 424, 94, 34),
-    "cgBands": (16, 16, 184, 402),
-    "btnSimplify": (448, 424, 114, 34),
-    "Button2": (720, 427, 94, 31),
-}
+
+def read_form_design(path=FORM_UI):
+    """The main window as its .ui file draws it: (where it stands on screen, and each control's
+    (left, top, width, height) at the design density, "window" for the form itself)."""
+    form = ElementTree.parse(path).getroot().find("widget")
+
+    def numbers(widget, prop, keys):
+        value = widget.find("property[@name='%s']/*" % prop)
+        if value is None:
+            raise ValueError("%s: %s has no %s" % (path, widget.get("name"), prop))
+        texts = [value.findtext(k) for k in keys]
+        if None in texts:
+            raise ValueError("%s: %s's %s lacks one of %s" % (path, widget.get("name"), prop, keys))
+        return tuple(int(t) for t in texts)
+
+    rect = ("x", "y", "width", "height")
+    layout = {"window": (0, 0) + numbers(form, "geometry", rect)[2:]}
+    for control in form.iter("widget"):
+        if control is not form:
+            layout[control.get("name")] = numbers(control, "geometry", rect)
+    return numbers(form, "screenPosition", ("x", "y")), layout
+
+
+# The window stands where the program puts it; without a window manager nothing moves it.
+(WINDOW_LEFT, WINDOW_TOP), DESIGN_LAYOUT = read_form_design()
 
 BAND_COUNT = 9
 # The band group's caption takes one line of the default font above its frame (18 px at
@@ -39,9 +57,6 @@ BAND_ITEM_MARGIN = 5
 BAND_INDICATOR_X = 15  # from the group's left edge to the middle of a tick box
 
 POLL = 0.02
-
-HERE = os.path.dirname(os.path.abspath(__file__))
-LSAN_SUPP = os.path.join(os.path.dirname(HERE), "lsan.supp")
 
 
 def _with_option(options, option):

@@ -29,6 +29,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
+#include <utility>
 
 namespace quillorn {
 namespace {
@@ -53,6 +55,9 @@ QString Clipboard() {
 
 class Commands : public ::testing::Test {
 protected:
+    explicit Commands(std::string programFile = ProgramFilePath())
+        : form(nullptr, std::move(programFile)) {}
+
     void SetUp() override {
         QGuiApplication::clipboard()->setText(QStringLiteral("held before"));
         form.show();
@@ -311,16 +316,20 @@ TEST_F(Commands, ASweepDeeperThanTheOldPathLimitLoads) {
 
 // ---- Opening a file ----
 
-class OpenCommand : public Commands {
+// A folder of its own for the program, made before the window that is told it runs from there.
+struct ProgramHome {
+    QTemporaryDir home;
+};
+
+class OpenCommand : protected ProgramHome, public Commands {
 protected:
+    OpenCommand() : Commands(QDir::toNativeSeparators(home.path() + "/quillorn").toStdString()) {}
+
     void SetUp() override {
         Commands::SetUp();
         ASSERT_TRUE(home.isValid());
         ASSERT_TRUE(QDir(home.path()).mkdir("S1P files"));
-        savedFolder = ProgramFolder;
-        ProgramFolder = QDir(home.path()).absolutePath().toStdString() + "/";
     }
-    void TearDown() override { ProgramFolder = savedFolder; }
 
     QString Folder() const { return home.path() + "/S1P files"; }
     void Write(const QString& name, const QByteArray& bytes) {
@@ -355,9 +364,6 @@ protected:
             static_cast<QDialog*>(dialog)->accept(); // what Enter in the name field does
         });
     }
-
-    QTemporaryDir home;
-    std::string savedFolder;
 };
 
 TEST_F(OpenCommand, LoadsTheChosenFileIntoTheSourceBoxAndEmptiesTheResult) {

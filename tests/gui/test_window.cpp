@@ -1,5 +1,6 @@
 #include "core/bands.h"
 #include "core/program_path.h"
+#include "form_design.h"
 #include "gui/application.h"
 #include "gui/check_group.h"
 #include "gui/memo.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -134,14 +136,23 @@ TEST(MainWindow, TabOrder) {
     }
 }
 
-struct GeometryCase {
-    double ppi;
-    QRect window; // position and size
-    QRect memoSource, memoDest, button1, cgBands, btnSimplify, button2;
-};
+// The window as its .ui file draws it, at 120 pixels per inch.
+const testing::FormDesign& Design() {
+    static const testing::FormDesign design = testing::ReadFormDesign();
+    return design;
+}
 
-void PrintTo(const GeometryCase& c, std::ostream* os) {
-    *os << c.ppi << " ppi";
+// A design length on a screen of `ppi` logical dots per inch: times ppi / 120, to the nearest
+// pixel; each coordinate on its own, so that no rounding carries from one control to the next.
+int AtDensity(int designPixels, double ppi) {
+    return qRound(designPixels * ppi / 120.0);
+}
+QSize AtDensity(QSize design, double ppi) {
+    return {AtDensity(design.width(), ppi), AtDensity(design.height(), ppi)};
+}
+QRect AtDensity(QRect design, double ppi) {
+    return {AtDensity(design.x(), ppi), AtDensity(design.y(), ppi), AtDensity(design.width(), ppi),
+            AtDensity(design.height(), ppi)};
 }
 
 // Where Qt puts logical pixels on a screen of device pixel ratio `ratio`: each coordinate times
@@ -153,67 +164,42 @@ QSize ScreenPixels(QSize logical, double ratio) {
     return {qRound(logical.width() * ratio), qRound(logical.height() * ratio)};
 }
 
-class MainWindowScaling : public ::testing::TestWithParam<GeometryCase> {};
+class MainWindowScaling : public ::testing::TestWithParam<double> {};
 
 TEST_P(MainWindowScaling, ControlsAndWindowScaleButPositionStays) {
-    const GeometryCase& c = GetParam();
+    const double ppi = GetParam();
+    const testing::FormDesign& design = Design();
     TfrmMain form;
-    form.ScaleTo(c.ppi);
-    EXPECT_EQ(ScreenPixels(form.pos(), TFormScaling::DevicePixelRatio(form)), c.window.topLeft());
-    EXPECT_EQ(form.size(), c.window.size());
-    EXPECT_EQ(form.MemoSource()->geometry(), c.memoSource);
-    EXPECT_EQ(form.MemoDest()->geometry(), c.memoDest);
-    EXPECT_EQ(form.OpenButton()->geometry(), c.button1);
-    EXPECT_EQ(form.CgBands()->geometry(), c.cgBands);
-    EXPECT_EQ(form.SimplifyButton()->geometry(), c.btnSimplify);
-    EXPECT_EQ(form.ExitButton()->geometry(), c.button2);
+    form.ScaleTo(ppi);
+    EXPECT_EQ(ScreenPixels(form.pos(), TFormScaling::DevicePixelRatio(form)),
+              design.screenPosition);
+    EXPECT_EQ(form.size(), AtDensity(design.size, ppi));
+    const std::pair<const char*, QWidget*> controls[] = {
+        {"memoSource", form.MemoSource()},      {"memoDest", form.MemoDest()},
+        {"Button1", form.OpenButton()},         {"cgBands", form.CgBands()},
+        {"btnSimplify", form.SimplifyButton()}, {"Button2", form.ExitButton()},
+    };
+    for (const auto& [name, widget] : controls) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(widget->geometry(), AtDensity(design.Control(name), ppi));
+    }
     // The two boxes touch whatever the density.
     EXPECT_EQ(form.MemoSource()->geometry().right() + 1, form.MemoDest()->geometry().left());
 }
 
-INSTANTIATE_TEST_SUITE_P(Densities, MainWindowScaling,
-                         ::testing::Values(GeometryCase{120,
-                                                        {476, 249, 837, 478},
-                                                        {216, 16, 300, 402},
-                                                        {516, 16, 300, 402},
-                                                        {106, 424, 94, 34},
-                                                        {16, 16, 184, 402},
-                                                        {448, 424, 114, 34},
-                                                        {720, 427, 94, 31}},
-                                           GeometryCase{96,
-                                                        {476, 249, 670, 382},
-                                                        {173, 13, 240, 322},
-                                                        {413, 13, 240, 322},
-                                                        {85, 339, 75, 27},
-                                                        {13, 13, 147, 322},
-                                                        {358, 339, 91, 27},
-                                                        {576, 342, 75, 25}},
-                                           GeometryCase{144,
-                                                        {476, 249, 1004, 574},
-                                                        {259, 19, 360, 482},
-                                                        {619, 19, 360, 482},
-                                                        {127, 509, 113, 41},
-                                                        {19, 19, 221, 482},
-                                                        {538, 509, 137, 41},
-                                                        {864, 512, 113, 37}}),
+INSTANTIATE_TEST_SUITE_P(Densities, MainWindowScaling, ::testing::Values(120.0, 96.0, 144.0),
                          [](const auto& info) {
-                             return "ppi" + std::to_string(static_cast<int>(info.param.ppi));
+                             return "ppi" + std::to_string(static_cast<int>(info.param));
                          });
 
 TEST(MainWindowScaling, PositionIsInTheScreensOwnPixels) {
-    struct Case {
-        double ratio;
-        QPoint logical; // what Qt is asked for
-    };
-    // 100 %, 125 % and 150 %, the usual Windows settings, and 175 %.
-    const Case cases[] = {
-        {1.0, {476, 249}}, {1.25, {381, 199}}, {1.5, {317, 166}}, {1.75, {272, 142}}};
-    const QPoint design(TfrmMain::DesignLeft, TfrmMain::DesignTop);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.ratio);
-        const QPoint logical = TFormScaling::LogicalPosition(design, c.ratio);
-        EXPECT_EQ(logical, c.logical);
-        EXPECT_EQ(ScreenPixels(logical, c.ratio), design);
+    const QPoint design = Design().screenPosition;
+    // 100 %, 125 % and 150 %, the usual Windows settings, and 175 %. Below 200 % one logical
+    // position at most lands on each screen pixel, so landing exactly pins it.
+    for (const double ratio : {1.0, 1.25, 1.5, 1.75}) {
+        SCOPED_TRACE(ratio);
+        const QPoint logical = TFormScaling::LogicalPosition(design, ratio);
+        EXPECT_EQ(ScreenPixels(logical, ratio), design);
     }
     // Where no logical position lands exactly (odd pixels at 200 %), the nearest one is taken.
     const QPoint atTwo = ScreenPixels(TFormScaling::LogicalPosition(design, 2.0), 2.0);
@@ -231,30 +217,26 @@ TEST(MainWindowOnScreen, SizeScalesAndPositionStaysInScreenPixels) {
     if (const QString asked = qEnvironmentVariable("QT_SCALE_FACTOR"); !asked.isEmpty()) {
         ASSERT_EQ(ratio, asked.toDouble()) << "the scale factor did not reach the screen";
     }
-    struct Case {
-        double ratio;
-        QRect window; // in the screen's pixels
-    };
-    // Laid out at the logical 96 dots per inch (670 x 382), then multiplied by the ratio.
-    const Case cases[] = {
-        {1.0, {476, 249, 670, 382}}, {1.25, {476, 249, 838, 478}}, {1.5, {476, 249, 1005, 573}}};
-    const Case* c = std::find_if(std::begin(cases), std::end(cases),
-                                 [ratio](const Case& k) { return k.ratio == ratio; });
-    ASSERT_NE(c, std::end(cases)) << "no expectation for the ratio " << ratio;
+    const double ratios[] = {1.0, 1.25, 1.5};
+    ASSERT_NE(std::find(std::begin(ratios), std::end(ratios), ratio), std::end(ratios))
+        << "no expectation for the ratio " << ratio;
     EXPECT_EQ(TFormScaling::ScreenPixelsPerInch(form), 96.0);
-    EXPECT_EQ(ScreenPixels(form.pos(), ratio), c->window.topLeft());
-    EXPECT_EQ(ScreenPixels(form.size(), ratio), c->window.size());
+    EXPECT_EQ(ScreenPixels(form.pos(), ratio), Design().screenPosition);
+    // Laid out at the logical 96 dots per inch, then multiplied by the ratio.
+    EXPECT_EQ(ScreenPixels(form.size(), ratio), ScreenPixels(AtDensity(Design().size, 96), ratio));
 }
 
 TEST(MainWindowScaling, OffscreenScreenIs96AndTheWindowStartsScaledToIt) {
+    const testing::FormDesign& design = Design();
+    const QRect memoSource = AtDensity(design.Control("memoSource"), 96);
     TfrmMain form;
     EXPECT_EQ(TFormScaling::ScreenPixelsPerInch(form), 96.0);
-    EXPECT_EQ(form.size(), QSize(670, 382));
-    EXPECT_EQ(form.MemoSource()->geometry(), QRect(173, 13, 240, 322));
+    EXPECT_EQ(form.size(), AtDensity(design.size, 96));
+    EXPECT_EQ(form.MemoSource()->geometry(), memoSource);
     // Scaling back and forth never accumulates rounding.
     form.ScaleTo(144);
     form.ScaleTo(96);
-    EXPECT_EQ(form.MemoSource()->geometry(), QRect(173, 13, 240, 322));
+    EXPECT_EQ(form.MemoSource()->geometry(), memoSource);
 }
 
 TEST(MainWindowScaling, CheckBoxesSpreadEvenlyInsideTheFrame) {

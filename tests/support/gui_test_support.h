@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPoint>
 #include <QPushButton>
+#include <QRect>
 #include <QSize>
 #include <QTimer>
 #include <QWidget>
@@ -24,6 +25,9 @@ inline void PrintTo(const QPoint& p, std::ostream* os) {
 }
 inline void PrintTo(const QSize& s, std::ostream* os) {
     *os << s.width() << 'x' << s.height();
+}
+inline void PrintTo(const QRect& r, std::ostream* os) {
+    *os << '(' << r.x() << ", " << r.y() << ") " << r.width() << 'x' << r.height();
 }
 QT_END_NAMESPACE
 
