@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Times the band filter written in awk (mawk) against SimplifyLines on the same 1,000,000-line
 # sweep, after checking that both give the same bytes.
-#   bench/awk_compare.sh [BUILD_DIR]     (default: build; needs the bench_filter target built)
+#   bench/awk_compare.sh [BUILD_DIR]   (default: the release preset's tree; bench_filter built)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
+build=${1:-$("$root/scripts/preset-dir" configure release)}
 bench=$build/bench/bench_filter
 if [[ ! -x $bench ]]; then
     echo "no $bench: cmake --build $build --target bench_filter" >&2

@@ -3,8 +3,7 @@
 # (qt6-base-dev:arm64 puts them in /usr/lib/aarch64-linux-gnu). Qt's moc, rcc and uic are the
 # host's (qt6-base-dev-tools). Programs and tests run through qemu-user when it is installed.
 #
-#   cmake -S . -B build-arm64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
-#         -DQUILLORN_GTEST_SOURCE=/usr/src/googletest
+#   cmake --preset arm64     (CMakePresets.json)
 
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
