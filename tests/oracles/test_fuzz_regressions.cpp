@@ -1,11 +1,7 @@
 // Inputs the fuzzers once failed on, replayed against the same references the fuzzers use. Each
 // file holds a fuzzer's raw input; the folder name says which target it was fed to.
 
-#include "oracles/decode_oracle.h"
-#include "oracles/edit_model_oracle.h"
-#include "oracles/line_filter_oracle.h"
-#include "oracles/line_slices_oracle.h"
-#include "oracles/text_buffer_oracle.h"
+#include "oracles/fuzz_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -19,24 +15,13 @@
 namespace quillorn {
 namespace {
 
-// The check of each fuzz target, named as the target in fuzz/targets.txt: a target listed there
-// without its check here does not build.
-namespace replay {
-constexpr auto parse_frequency = oracle::CompareParse;
-constexpr auto simplify_lines = oracle::CompareSimplify;
-constexpr auto text_buffer = oracle::RunOperations;
-constexpr auto decode_source_text = oracle::CompareDecode;
-constexpr auto edit_model = oracle::RunEdits;
-constexpr auto line_slices = oracle::CheckSlices;
-} // namespace replay
-
 TEST(FuzzRegressions, Replay) {
     struct Target {
         std::string_view folder;
         std::string (*compare)(std::string_view);
     };
     const Target targets[] = {
-#define QUILLORN_FUZZ_TARGET(name) {#name, replay::name},
+#define QUILLORN_FUZZ_TARGET(name) {#name, oracle::fuzz_check::name},
 #include "fuzz_targets.inc"
 #undef QUILLORN_FUZZ_TARGET
     };
