@@ -193,13 +193,19 @@ INSTANTIATE_TEST_SUITE_P(Densities, MainWindowScaling, ::testing::Values(120.0, 
                          });
 
 TEST(MainWindowScaling, PositionIsInTheScreensOwnPixels) {
-    const QPoint design = Design().screenPosition;
-    // 100 %, 125 % and 150 %, the usual Windows settings, and 175 %. Below 200 % one logical
-    // position at most lands on each screen pixel, so landing exactly pins it.
-    for (const double ratio : {1.0, 1.25, 1.5, 1.75}) {
-        SCOPED_TRACE(ratio);
-        const QPoint logical = TFormScaling::LogicalPosition(design, ratio);
-        EXPECT_EQ(ScreenPixels(logical, ratio), design);
+    struct Case {
+        double ratio;
+        QPoint logical; // what Qt is asked for
+    };
+    // A place in screen pixels, at 100 %, 125 % and 150 %, the usual Windows settings, and 175 %.
+    const QPoint design(476, 249);
+    const Case cases[] = {
+        {1.0, {476, 249}}, {1.25, {381, 199}}, {1.5, {317, 166}}, {1.75, {272, 142}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ratio);
+        const QPoint logical = TFormScaling::LogicalPosition(design, c.ratio);
+        EXPECT_EQ(logical, c.logical);
+        EXPECT_EQ(ScreenPixels(logical, c.ratio), design);
     }
     // Where no logical position lands exactly (odd pixels at 200 %), the nearest one is taken.
     const QPoint atTwo = ScreenPixels(TFormScaling::LogicalPosition(design, 2.0), 2.0);
