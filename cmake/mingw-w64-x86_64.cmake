@@ -1,9 +1,11 @@
 # Cross build for 64-bit Windows with Debian's MinGW-w64 (posix threads, so std::thread and
-# std::mutex work). Programs are linked statically: they run without any MinGW runtime DLL.
-# Tests run through Wine when it is installed (CMAKE_CROSSCOMPILING_EMULATOR).
+# std::mutex work). Our programs are linked statically: they run without any MinGW runtime DLL.
+# No link time goes into a PE file, so that a rebuild gives the same bytes.
 #
-#   cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-#         -DQUILLORN_GUI=OFF -DQUILLORN_GTEST_SOURCE=/usr/src/googletest
+# This file is the compiler alone, and part of the recipe of Qt for Windows
+# (scripts/build-qt-windows hashes it): editing it builds that Qt again. Used through the windows
+# preset of CMakePresets.json, which chain-loads it from Qt's own toolchain file. Running the
+# tests under Wine is set up by cmake/QuillornWine.cmake.
 
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
@@ -20,15 +22,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-
-# Debian's wine64 package puts the loader in /usr/lib/wine; the wine package adds /usr/bin/wine.
-if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
-    find_program(QUILLORN_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
-    if(QUILLORN_WINE)
-        # Its own prefix in the build tree, no debug chatter, no prompts for Mono or Gecko.
-        set(CMAKE_CROSSCOMPILING_EMULATOR
-            ${CMAKE_COMMAND} -E env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all
-            WINEDLLOVERRIDES=mscoree,mshtml= ${QUILLORN_WINE})
-    endif()
-endif()
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-Wl,--no-insert-timestamp")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-Wl,--no-insert-timestamp")

@@ -25,6 +25,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
 
 from e2e_case import FIXTURES, crlf_lines  # noqa: E402
+from wine_env import wine_settings  # noqa: E402
 from x11_driver import (WINDOW_LEFT, WINDOW_TOP, Program, XServer, band_centre,  # noqa: E402
                         layout, wait_for)
 
@@ -65,8 +66,7 @@ class Wine:
     def __init__(self, xserver, prefix):
         self.wine = required("QUILLORN_WINE")
         self.wineserver = required("QUILLORN_WINESERVER")
-        self.env = dict(xserver.env, WINEPREFIX=prefix, WINEDEBUG="-all",
-                        WINEDLLOVERRIDES="mscoree,mshtml=")
+        self.env = dict(xserver.env, WINEPREFIX=prefix, **wine_settings())
         # Nothing of the build's may help the program find its DLLs or plugins.
         for var in list(self.env):
             if var == "WINEPATH" or var.startswith("QT_"):
