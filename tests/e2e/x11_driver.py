@@ -339,7 +339,8 @@ class Weston:
             # panel in the scene graph says the desktop is ready for windows.
             output = wait_for(self._output_window, 30, "Weston's output window")
             self.output_origin = xserver.geometry(output)[:2]
-            wait_for(lambda: any(v["description"].startswith("panel") for v in self.views()),
+            wait_for(lambda: any(v["description"].startswith("panel")
+                                 for v in self.views(check=False)),
                      30, "Weston's desktop shell")
         except BaseException:
             self.close()
@@ -423,10 +424,12 @@ class Weston:
         r"\s*position: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\)\n"
         r"(?:\s*\[opaque: \((?P<opaque>-?\d+, -?\d+\) -> \(-?\d+, -?\d+)\)\])?")
 
-    def views(self):
+    def views(self, check=True):
         """Every view of the scene graph, topmost first: role, pid, description, id, and the
-        opaque rectangle (left, top, right, bottom) in Weston's coordinates, when there is one."""
-        text = self.run("weston-debug", "scene-graph").stdout.decode(errors="replace")
+        opaque rectangle (left, top, right, bottom) in Weston's coordinates, when there is one.
+        Without `check`, none while Weston does not answer yet."""
+        text = self.run("weston-debug", "scene-graph", check=check).stdout.decode(
+            errors="replace")
         views = []
         for match in self.VIEW.finditer(text):
             opaque = match.group("opaque")
