@@ -334,6 +334,11 @@ class Weston:
         self.env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime_dir,
                         WAYLAND_DISPLAY=os.path.join(self.runtime_dir, "wayland-quillorn"))
         self.env.pop("DISPLAY", None)
+        # Qt 6.4's Wayland plugin leaves its protocol objects at exit, and with them the data
+        # source that holds what the program last put on the clipboard: a sanitizer build's
+        # program checks no leaks here (it does on X11, where the same code of ours runs), only
+        # memory errors and undefined behaviour.
+        self.env["ASAN_OPTIONS"] = _with_option(self.env.get("ASAN_OPTIONS"), "detect_leaks=0")
         try:
             # The log names the X window of Weston's output once the output is up; the shell's
             # panel in the scene graph says the desktop is ready for windows.
