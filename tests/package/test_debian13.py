@@ -78,6 +78,7 @@ class InstalledWithApt(unittest.TestCase):
                                     check=True, timeout=FIRST_RUN).stdout.splitlines()[-1]
         # Under /tmp, which the system shares: the package, the sweep, the program's log.
         cls.work = tempfile.mkdtemp(prefix="quillorn-debian13-", dir="/tmp")
+        cls.addClassCleanup(shutil.rmtree, cls.work, ignore_errors=True)
         cls.changes = os.path.join(cls.work, "changes")
         shutil.copy(deb, cls.work)
         cls.deb = os.path.join(cls.work, os.path.basename(deb))
@@ -87,10 +88,6 @@ class InstalledWithApt(unittest.TestCase):
              'apt-get -q update && apt-get install -y -q "$0"', cls.deb],
             env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"), stdout=subprocess.PIPE,
             stderr=subprocess.STDOUT, text=True, timeout=FIRST_RUN)
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.work, ignore_errors=True)
 
     def inside(self, *command):
         """Runs a command in the system as the install left it; returns its output."""
@@ -148,11 +145,8 @@ class UnderQemu(unittest.TestCase):
         cls.libs = subprocess.run([DEBIAN_LIBS, SUITE, cls.deb], capture_output=True, text=True,
                                   timeout=FIRST_RUN)
         cls.work = tempfile.mkdtemp(prefix="quillorn-debian13-")
+        cls.addClassCleanup(shutil.rmtree, cls.work, ignore_errors=True)
         subprocess.run(["dpkg-deb", "-x", cls.deb, cls.work], check=True)
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.work, ignore_errors=True)
 
     def resolved(self):
         """apt's plan, {package: (version, origins, architecture)}, and the unpacked folder."""
