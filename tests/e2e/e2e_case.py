@@ -48,10 +48,15 @@ class EndToEndCase(unittest.TestCase):
         for name in os.listdir(FIXTURES):
             shutil.copy(os.path.join(FIXTURES, name), cls.sweeps)
         try:
-            cls.x = XServer()
+            cls.x = cls.start_display()
         except BaseException:
             shutil.rmtree(cls.root, ignore_errors=True)
             raise
+
+    @classmethod
+    def start_display(cls):
+        """What the program shows its windows on: a private X server."""
+        return XServer()
 
     @classmethod
     def tearDownClass(cls):

@@ -3,6 +3,10 @@
 Everything goes through the X server: Xvfb for the screen, xdotool for mouse and keyboard,
 xclip for the real clipboard, xwininfo/xprop for what is on screen. Every wait polls a
 condition with a deadline; nothing relies on a fixed sleep alone.
+
+On Wayland the program runs under Weston nested in that X server (`Weston`), which offers the
+program and the tests the same face: mouse and keyboard still go in through X, into Weston's
+window; windows are read from Weston's scene graph and the clipboard through wl-clipboard.
 """
 
 import ctypes
@@ -72,25 +76,26 @@ def layout(name):
     return tuple(scaled(v) for v in DESIGN_LAYOUT[name])
 
 
-def centre(name):
+def centre(name, origin=(WINDOW_LEFT, WINDOW_TOP)):
+    """A control's centre on screen, the window's client area standing at `origin`."""
     left, top, width, height = layout(name)
-    return WINDOW_LEFT + left + width // 2, WINDOW_TOP + top + height // 2
+    return origin[0] + left + width // 2, origin[1] + top + height // 2
 
 
-def band_centre(index):
+def band_centre(index, origin=(WINDOW_LEFT, WINDOW_TOP)):
     left, top, _, height = layout("cgBands")
     first = top + BAND_CAPTION_STRIP + 1 + BAND_ITEM_MARGIN
     last = top + height - 1 - BAND_ITEM_MARGIN
     pitch = (last - first) / BAND_COUNT
-    return (WINDOW_LEFT + left + BAND_INDICATOR_X,
-            WINDOW_TOP + int(first + pitch * (index + 0.5)))
+    return (origin[0] + left + BAND_INDICATOR_X,
+            origin[1] + int(first + pitch * (index + 0.5)))
 
 
 class Timeout(AssertionError):
     pass
 
 
-def wait_for(condition, timeout, what):
+def wait_for(condition, timeout, what, interval=POLL):
     """Polls `condition` until it returns something truthy; returns that value."""
     deadline = time.monotonic() + timeout
     while True:
@@ -99,11 +104,11 @@ def wait_for(condition, timeout, what):
             return value
         if time.monotonic() > deadline:
             raise Timeout(f"gave up after {timeout:g} s waiting for {what}")
-        time.sleep(POLL)
+        time.sleep(interval)
 
 
-def require_tools():
-    missing = [t for t in ("Xvfb", "xdotool", "xclip", "xwininfo", "xprop") if not shutil.which(t)]
+def require_tools(*tools):
+    missing = [t for t in tools if not shutil.which(t)]
     if missing:
         raise RuntimeError("missing tools (scripts/setup installs them): " + " ".join(missing))
 
@@ -111,8 +116,10 @@ def require_tools():
 class XServer:
     """A private Xvfb at 96 dpi on a free display, with no window manager."""
 
+    platform = "xcb"  # Qt's platform for a program on this display
+
     def __init__(self, screen="1280x1024x24"):
-        require_tools()
+        require_tools("Xvfb", "xdotool", "xclip", "xwininfo", "xprop")
         read_end, write_end = os.pipe()
         # -displayfd lets the server pick a free display and say which once it accepts clients;
         # -noreset keeps it from resetting (and refusing clients) each time a program ends.
@@ -232,6 +239,7 @@ class XServer:
         return "Override Redirect State: yes" in info
 
     def geometry(self, window):
+        """(left, top, width, height) of a window on screen."""
         text = self.run("xwininfo", "-id", str(window)).stdout.decode()
 
         def field(name):
@@ -290,6 +298,184 @@ class XServer:
             xlib.XCloseDisplay(display)
 
 
+class Weston:
+    """Weston on an XServer through its x11 backend, which gives it a real seat (its headless
+    backend has none, and Qt's Wayland plugin needs one), for running the program on Qt's
+    wayland platform. Offers the program and the tests what XServer does: input goes in through
+    the X server into Weston's window; windows are views of Weston's scene graph, read through its
+    debug protocol (weston-debug); the clipboard is Wayland's, through wl-clipboard. Owns the X
+    server and closes it with itself."""
+
+    platform = "wayland"
+    SIZE = (1024, 768)
+    # Each read of the clipboard maps a small window of wl-paste's for a moment, which takes the
+    # keyboard: poll it gently.
+    CLIPBOARD_POLL = 0.2
+
+    def __init__(self, xserver):
+        self.x = xserver
+        require_tools("weston", "weston-debug", "wl-paste", "wl-copy")
+        self.runtime_dir = tempfile.mkdtemp(prefix="weston-")
+        self.log_path = os.path.join(self.runtime_dir, "weston.log")
+        self.helpers = []
+        # A desktop as people have it: no on-screen keyboard (Weston's, as on a tablet, would
+        # cover the lower part of the screen whenever a text field has the focus), no idle lock.
+        config = os.path.join(self.runtime_dir, "weston.ini")
+        with open(config, "w", encoding="utf-8") as f:
+            f.write("[core]\nidle-time=0\n\n[input-method]\npath=\n")
+        self.process = subprocess.Popen(
+            ["weston", "--backend=x11-backend.so", "--use-pixman", "--config=" + config,
+             "--debug", "--socket=wayland-quillorn", "--log=" + self.log_path,
+             "--width=%d" % self.SIZE[0], "--height=%d" % self.SIZE[1]],
+            env=dict(xserver.env, XDG_RUNTIME_DIR=self.runtime_dir),
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        # Clients find the compositor by the socket's full path, whatever their own runtime
+        # folder is; they see no X display.
+        self.env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime_dir,
+                        WAYLAND_DISPLAY=os.path.join(self.runtime_dir, "wayland-quillorn"))
+        self.env.pop("DISPLAY", None)
+        # Qt 6.4's Wayland plugin leaves its protocol objects at exit, and with them the data
+        # source that holds what the program last put on the clipboard: a sanitizer build's
+        # program checks no leaks here (it does on X11, where the same code of ours runs), only
+        # memory errors and undefined behaviour.
+        self.env["ASAN_OPTIONS"] = _with_option(self.env.get("ASAN_OPTIONS"), "detect_leaks=0")
+        try:
+            # The log names the X window of Weston's output once the output is up; the shell's
+            # panel in the scene graph says the desktop is ready for windows.
+            output = wait_for(self._output_window, 30, "Weston's output window")
+            self.output_origin = xserver.geometry(output)[:2]
+            wait_for(lambda: any(v["description"].startswith("panel")
+                                 for v in self.views(check=False)),
+                     30, "Weston's desktop shell")
+        except BaseException:
+            self.close()
+            raise
+
+    def _output_window(self):
+        if self.process.poll() is not None:
+            raise RuntimeError("weston ended at start:\n" + self.log())
+        match = re.search(r"x11 output \d+x\d+, window id (\d+)", self.log())
+        return int(match.group(1)) if match else None
+
+    def log(self):
+        try:
+            with open(self.log_path, encoding="utf-8", errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def run(self, *args, timeout=10, check=True):
+        """Runs a Wayland client of this compositor."""
+        result = subprocess.run(args, env=self.env, capture_output=True, timeout=timeout)
+        if check and result.returncode != 0:
+            raise RuntimeError(f"{args[0]} failed: {result.stderr.decode(errors='replace')}")
+        return result
+
+    def close_helpers(self):
+        for helper in self.helpers:
+            if helper.poll() is None:
+                helper.terminate()
+                helper.wait(5)
+        self.helpers = []
+
+    def close(self):
+        self.close_helpers()
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        shutil.rmtree(self.runtime_dir, ignore_errors=True)
+        self.x.close()
+
+    # --- input: through the X server, into Weston's window ----------------------------------
+    def click(self, x, y):
+        self.x.click(x, y)
+
+    def key(self, *keys):
+        self.x.key(*keys)
+
+    def type(self, text):
+        self.x.type(text)
+
+    # --- clipboard -------------------------------------------------------------------------
+    def clipboard(self):
+        """The clipboard's text as bytes, as a Wayland client pastes it, or None when empty."""
+        result = self.run("wl-paste", "--no-newline", timeout=60, check=False)
+        return result.stdout if result.returncode == 0 else None
+
+    def set_clipboard(self, data):
+        helper = subprocess.Popen(["wl-copy", "--foreground"], env=self.env,
+                                  stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        helper.stdin.write(data)
+        helper.stdin.close()
+        self.helpers.append(helper)
+        wait_for(lambda: self.clipboard() == data, 10, "wl-copy to own the clipboard",
+                 self.CLIPBOARD_POLL)
+
+    def wait_clipboard_change(self, before, timeout):
+        def changed():
+            now = self.clipboard()
+            return now if now is not None and now != before else None
+        return wait_for(changed, timeout, "the clipboard to change", self.CLIPBOARD_POLL)
+
+    # --- windows: views of the scene graph ----------------------------------------------------
+    VIEW = re.compile(
+        r"View \d+ \(role (?P<role>[^,]*), PID (?P<pid>\d+), surface ID \d+, "
+        r"(?P<description>.*), (?P<id>0x[0-9a-f]+)\):\n"
+        r"\s*position: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\)\n"
+        r"(?:\s*\[opaque: \((?P<opaque>-?\d+, -?\d+\) -> \(-?\d+, -?\d+)\)\])?")
+
+    def views(self, check=True):
+        """Every view of the scene graph, topmost first: role, pid, description, id, and the
+        opaque rectangle (left, top, right, bottom) in Weston's coordinates, when there is one.
+        Without `check`, none while Weston does not answer yet."""
+        text = self.run("weston-debug", "scene-graph", check=check).stdout.decode(
+            errors="replace")
+        views = []
+        for match in self.VIEW.finditer(text):
+            opaque = match.group("opaque")
+            views.append({
+                "role": match.group("role"), "pid": int(match.group("pid")),
+                "description": match.group("description"), "id": int(match.group("id"), 16),
+                "opaque": tuple(int(v) for v in re.findall(r"-?\d+", opaque)) if opaque else None,
+            })
+        return views
+
+    def windows(self, pid, title):
+        """Ids of the top-level windows of process `pid` whose title is exactly `title`."""
+        description = re.compile(r"top-level window '(.*)' of ")
+        found = []
+        for view in self.views():
+            match = description.match(view["description"])
+            if (view["role"] == "xdg_toplevel" and view["pid"] == pid and match
+                    and match.group(1) == title):
+                found.append(view["id"])
+        return found
+
+    def popups(self, pid):
+        return [v["id"] for v in self.views() if v["role"] == "xdg_popup" and v["pid"] == pid]
+
+    def focused(self):
+        """The window that has the keyboard: Weston's desktop shell raises the window it
+        activates, so it is the topmost top-level window."""
+        toplevels = [v["id"] for v in self.views() if v["role"] == "xdg_toplevel" and v["pid"]]
+        return toplevels[0] if toplevels else None
+
+    def geometry(self, window):
+        """The window's client area on the X screen: Qt draws its own title bar and frame
+        around it, and marks the client area alone as opaque."""
+        view = next((v for v in self.views() if v["id"] == window), None)
+        if view is None or view["opaque"] is None:
+            raise RuntimeError(f"no opaque area for the view {window:#x} in Weston's scene graph")
+        left, top, right, bottom = view["opaque"]
+        return (self.output_origin[0] + left, self.output_origin[1] + top,
+                right - left, bottom - top)
+
+
 def emulator():
     """The command that runs the program when it is built for another processor (the arm64
     build under qemu-user): QUILLORN_EMULATOR, split as a shell would. Empty when native."""
@@ -297,18 +483,21 @@ def emulator():
 
 
 class Program:
-    """The built program copied into a fresh folder beside an "S1P files" folder."""
+    """The program, started from `folder`, on `xserver` (an XServer or a Weston). By default the
+    program is the file "quillorn" in that folder (the built program copied beside an "S1P files"
+    folder); `command` starts it otherwise, as long as the process it starts becomes the program
+    (each step execs the next), since its windows are found by process id."""
 
     TITLE = "Quillorn"           # the main window's caption
     APP_TITLE = "quillorn"       # the program file's name: the error box's caption
     DIALOG_TITLE = "Open existing file"
 
-    def __init__(self, xserver, folder):
+    def __init__(self, xserver, folder, command=None):
         self.x = xserver
         self.folder = folder
         self.log_path = os.path.join(folder, "program.log")
         self.runtime_dir = tempfile.mkdtemp(prefix="xdg-", dir=folder)
-        env = dict(xserver.env, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=self.runtime_dir)
+        env = dict(xserver.env, QT_QPA_PLATFORM=xserver.platform, XDG_RUNTIME_DIR=self.runtime_dir)
         # Let system libraries' known leaks through (see the file); every other finding still
         # ends the program with a report and a non-zero exit code.
         if "suppressions=" not in env.get("LSAN_OPTIONS", ""):
@@ -321,11 +510,14 @@ class Program:
         # a bare file name find a fixture.
         # qemu-user runs the program in its own process: the pid, and so the windows' owner,
         # is the same.
-        self.process = subprocess.Popen([*emulator(), os.path.join(folder, "quillorn")], env=env,
-                                        cwd=os.path.dirname(folder), stdout=self.log,
-                                        stderr=subprocess.STDOUT)
+        command = command or [*emulator(), os.path.join(folder, "quillorn")]
+        self.process = subprocess.Popen(command, env=env, cwd=os.path.dirname(folder),
+                                        stdout=self.log, stderr=subprocess.STDOUT)
         try:
             self.window = wait_for(self.main_window, 30, "the main window to be mapped")
+            # Where the window's client area stands: where the program put it on X without a
+            # window manager, where the compositor put it on Wayland. Every click follows it.
+            self.origin = self.x.geometry(self.window)[:2]
         except BaseException:
             output = self.output()
             self.stop()
@@ -363,10 +555,10 @@ class Program:
 
     # --- a person's actions ----------------------------------------------------------------
     def click(self, control):
-        self.x.click(*centre(control))
+        self.x.click(*centre(control, self.origin))
 
     def toggle_band(self, index):
-        self.x.click(*band_centre(index))
+        self.x.click(*band_centre(index, self.origin))
 
     def open_file(self, name, timeout=10):
         """Open src, type `name` into the dialog's file-name field, Enter. Returns the time the
