@@ -88,6 +88,34 @@ TEST(CaretMoves, UpAndDownVisitEveryRowInTurn) {
     }
 }
 
+TEST(CaretMoves, RowStartAndEndBoundEachRow) {
+    const LaidOutText t(MixedText());
+    const TextBuffer& text = t.Text();
+    const std::vector<LaidOutText::Row> rows = t.Rows();
+    int wrappedAtBlank = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(::testing::Message() << "row " << i << " at " << rows[i].start);
+        const std::size_t start = rows[i].start;
+        const bool lastOfLine =
+            i + 1 == rows.size() || text.LineOf(rows[i + 1].start) != text.LineOf(start);
+        const std::size_t next = lastOfLine ? text.LineEnd(text.LineOf(start)) : rows[i + 1].start;
+        for (const std::size_t pos : {start, start + (next - start) / 2}) {
+            EXPECT_EQ(RowStart(t.cache, pos), start) << pos;
+        }
+        const std::size_t end = RowEnd(t.cache, start);
+        if (lastOfLine) {
+            EXPECT_EQ(end, next); // the line's end, before its break
+        } else if (text.At(next - 1) == ' ') {
+            // Before the blank the row wrapped at, where the caret still shows on this row.
+            ++wrappedAtBlank;
+            EXPECT_EQ(end, next - 1);
+            const LaidOutSlice& s = t.cache.At(end);
+            EXPECT_EQ(s.RowAt(end).lineNumber(), rows[i].number);
+        }
+    }
+    EXPECT_GT(wrappedAtBlank, 20);
+}
+
 TEST(CaretMoves, CharacterStepsTakeWholeClustersAndLineBreaks) {
     const std::string accent = "e\xCC\x81";                            // e + combining acute
     const std::string flag = "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA";       // two regional indicators
