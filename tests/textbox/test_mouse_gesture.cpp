@@ -1,6 +1,7 @@
 // The mouse in the box: a click places the caret, Shift+click and a drag extend the selection, a
 // drag beyond the box scrolls, a double click selects a word and a drag after it goes by words.
 
+#include "laid_out_text.h"
 #include "text_box_fixture.h"
 #include "textbox/caret_moves.h"
 #include "textbox/mouse_gesture.h"
@@ -12,7 +13,38 @@ namespace quillorn {
 namespace {
 
 using TextBox = testing::TextBoxTest;
+using testing::LaidOutText;
 using testing::Lines;
+
+TEST(MouseGesture, ADragAfterADoubleClickGoesByWholeWords) {
+    // alpha 0..5, beta 6..10, gamma 11..16, delta 17..22
+    const LaidOutText t("alpha beta gamma delta");
+    const struct {
+        const char* name;
+        std::size_t to;
+        Selection expected;
+    } cases[] = {
+        {"within the word", 8, {6, 10}},           {"into the next word", 13, {6, 16}},
+        {"to the next word's start", 11, {6, 16}}, {"into a word two on", 19, {6, 22}},
+        {"to the text's end", 22, {6, 22}},        {"into the word before", 2, {10, 0}},
+        {"to the text's start", 0, {10, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MouseGesture mouse;
+        ASSERT_EQ(mouse.DoubleClick(WordAt(t.cache, 8)), (Selection{6, 10}));
+        EXPECT_EQ(mouse.DragTo(c.to, {6, 10}, t.cache, t.Text()), c.expected);
+        EXPECT_TRUE(mouse.Dragging());
+    }
+    // A press starts a drag by characters again.
+    MouseGesture mouse;
+    mouse.DoubleClick(WordAt(t.cache, 8));
+    EXPECT_EQ(mouse.Press(3, false, {6, 10}), Selection::At(3));
+    EXPECT_EQ(mouse.DragTo(13, Selection::At(3), t.cache, t.Text()), (Selection{3, 13}));
+    EXPECT_EQ(mouse.Press(19, true, {3, 13}), (Selection{3, 19}));
+    mouse.Release();
+    EXPECT_FALSE(mouse.Dragging());
+}
 
 TEST_F(TextBox, MousePlacesSelectsAndExtends) {
     Set("alpha beta gamma\nsecond line", 0, 0);
