@@ -135,7 +135,7 @@ TEST(CaretMoves, CharacterStepsTakeWholeClustersAndLineBreaks) {
         {"a line break", "ab\ncd", 2, 3, 1},
         {"after a line break", "ab\ncd", 3, 4, 2},
         {"an empty line", "a\n\nb", 2, 3, 1},
-        {"the text's ends", "ab", 0, 1, 0},
+        {"the text's start", "ab", 0, 1, 0},
         {"the text's end", "ab", 2, 2, 1},
         {"a slice's end in a long line", std::string(6000, 'x'), SliceBytes, SliceBytes + 1,
          SliceBytes - 1},

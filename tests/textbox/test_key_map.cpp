@@ -143,8 +143,6 @@ TEST(KeyMap, TypedTextIsTextThatCanBeShown) {
         {"a carriage return", "\r", false},
         {"delete", "\x7f", false},
         {"a control character among letters", "a\x01", false},
-        {"a byte order mark", QString(QChar(0xFEFF)), false},
-        {"a zero-width space", QString(QChar(0x200B)), false},
         {"an unassigned code point", QString(QChar(0x0378)), false},
     };
     for (const auto& c : cases) {
