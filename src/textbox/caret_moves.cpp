@@ -81,9 +81,10 @@ std::size_t RowEnd(const LayoutCache& cache, std::size_t pos) {
     if (!row.isValid())
         return s.end;
     int end = row.textStart() + row.textLength();
-    // A row that wraps at a blank ends before it, or the caret would show on the next row.
-    if (row.lineNumber() < s.layout->lineCount() - 1 && end > row.textStart() &&
-        s.text.at(end - 1).isSpace())
+    // A row that wraps at a blank ends before it, or the caret would show on the next row; so
+    // does a slice's last row where its line goes on in the next slice.
+    const bool wraps = row.lineNumber() < s.layout->lineCount() - 1 || cache.Next(s) == s.end;
+    if (wraps && end > row.textStart() && s.text.at(end - 1).isSpace())
         --end;
     return s.PositionOf(end);
 }

@@ -25,12 +25,13 @@ Selection MouseGesture::DragTo(std::size_t pos, const Selection& current, const 
                                const TextBuffer& text) const {
     if (!byWords_)
         return {current.anchor, pos};
-    // Extend by whole words from the word first chosen.
+    // Extend by whole words from the word first chosen: to the start of the word under the
+    // pointer before it, to the end of the word under the pointer after it.
     if (pos < word_.Start()) {
         return {word_.End(), PreviousCursorPosition(
                                  cache, text, NextCursorPosition(cache, text, pos, false), true)};
     }
-    return {word_.Start(), std::max(pos, word_.End())};
+    return {word_.Start(), std::max(WordAt(cache, pos).End(), word_.End())};
 }
 
 void MouseGesture::Moved(QPoint point, const QRect& view, QObject* owner) {

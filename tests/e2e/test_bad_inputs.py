@@ -8,8 +8,8 @@ import sys
 import time
 import unittest
 
-from e2e_case import OUTPUT_DIR, EndToEndCase, crlf_lines, fixture_bytes
-from x11_driver import Timeout, wait_for
+from support.e2e_case import OUTPUT_DIR, EndToEndCase, crlf_lines, fixture_bytes
+from support.x11_driver import Timeout, wait_for
 
 MB = 1 << 20
 # "A few seconds" (the times measured are reported), bounded loosely enough for a shared, noisy

@@ -5,29 +5,9 @@ import os
 import struct
 import unittest
 
-from e2e_case import OUTPUT_DIR, EndToEndCase, crlf_lines, fixture_bytes
-from x11_driver import (WINDOW_LEFT, WINDOW_TOP, Program, centre, layout, wait_for)
-
-# hf_sweep.s1p runs from 30 MHz down to 1.9 MHz and sits on both sides of most band edges.
-# With bands 1 (4000-6000 kHz), 4 (14000-14350 kHz) and 8 (28000-29700 kHz) unticked, the
-# result is the header, then each remaining band's lines in source order, band by band.
-UNTICKED = (1, 4, 8)
-HF_SWEEP_RESULT = crlf_lines(
-    "! Test sweep 1.8 to 30 MHz",
-    "# Hz S RI R 50",
-    "3800999 0.118 -0.218",  # band 0, top edge
-    "3650000 0.119 -0.219",
-    "3500000 0.120 -0.220",  # band 0, bottom edge
-    "7200999 0.113 -0.213",  # band 2
-    "7000000 0.114 -0.214",
-    "10150999 0.111 -0.211",  # band 3
-    "10100000 0.112 -0.212",
-    "18168999 0.107 -0.207",  # band 5
-    "18068000 0.108 -0.208",
-    "21225000 0.106 -0.206",  # band 6
-    "24990999 0.104 -0.204",  # band 7
-    "24890000 0.105 -0.205",
-)
+from support.e2e_case import (HF_SWEEP_RESULT, OUTPUT_DIR, UNTICKED, EndToEndCase, crlf_lines,
+                              fixture_bytes)
+from support.x11_driver import WINDOW_LEFT, WINDOW_TOP, Program, centre, layout, wait_for
 
 # Text put on the clipboard by hand, to show the program still answers after an error.
 SHORT_TEXT = b"! typed\n# Hz S RI R 50\n7050000 1 2\n3600000 3 4\n"

@@ -3,13 +3,18 @@ dpkg-deb into a temporary root, every file where the desktop looks for it, and t
 program opening and simplifying a sweep on a private X server. Debian's own checker, lintian, and
 AppStream's validator accept it.
 
-    QUILLORN_BUILD=build QUILLORN_PACKAGE_DIR=build-pkg python3 -B -m unittest -v test_deb
+    cd tests/package
+    PYTHONPATH=.. QUILLORN_BUILD=../../build QUILLORN_PACKAGE_DIR=../../build-pkg \
+    python3 -B -m unittest -v test_deb
 
 A cross build's package (arm64, from build-arm64) is checked the same way with its Debian
 architecture in QUILLORN_DEB_ARCH and the emulator that runs its program in QUILLORN_EMULATOR:
 
-    QUILLORN_BUILD=build-arm64 QUILLORN_PACKAGE_DIR=build-arm64-pkg QUILLORN_DEB_ARCH=arm64 \
-    QUILLORN_EMULATOR="qemu-aarch64-static -L /" python3 -B -m unittest -v test_deb
+    PYTHONPATH=.. QUILLORN_BUILD=../../build-arm64 QUILLORN_PACKAGE_DIR=../../build-arm64-pkg \
+    QUILLORN_DEB_ARCH=arm64 QUILLORN_EMULATOR="qemu-aarch64-static -L /" \
+    python3 -B -m unittest -v test_deb
+
+The helpers it shares with the end-to-end tests come from tests/support (PYTHONPATH=..).
 """
 
 import configparser
@@ -19,17 +24,14 @@ import os
 import re
 import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 from xml.etree import ElementTree
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
+from support.e2e_case import FIXTURES, HF_SWEEP_RESULT, UNTICKED
+from support.x11_driver import Program, XServer
 
-from e2e_case import FIXTURES  # noqa: E402
-from test_window import HF_SWEEP_RESULT, UNTICKED  # noqa: E402
-from x11_driver import Program, XServer  # noqa: E402
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 BINARY = "usr/bin/quillorn"
 DESKTOP_ENTRY = "usr/share/applications/quillorn.desktop"

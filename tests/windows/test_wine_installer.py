@@ -13,17 +13,15 @@ import os
 import re
 import shutil
 import struct
-import sys
 import tempfile
 import unittest
 import zipfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
+import test_wine_program as zip_test
+from support.e2e_case import FIXTURES
+from support.x11_driver import XServer, layout, wait_for
 
-import test_wine_program as zip_test  # noqa: E402
-from e2e_case import FIXTURES  # noqa: E402
-from x11_driver import XServer, layout, wait_for  # noqa: E402
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 VERSION = zip_test.VERSION
 UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillorn"

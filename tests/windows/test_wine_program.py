@@ -21,13 +21,12 @@ import unittest
 import zipfile
 from xml.etree import ElementTree
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
+from support.e2e_case import FIXTURES, crlf_lines
+from support.x11_driver import (WINDOW_LEFT, WINDOW_TOP, Program, XServer, band_centre, layout,
+                                wait_for)
+from wine_env import wine_settings
 
-from e2e_case import FIXTURES, crlf_lines  # noqa: E402
-from wine_env import wine_settings  # noqa: E402
-from x11_driver import (WINDOW_LEFT, WINDOW_TOP, Program, XServer, band_centre,  # noqa: E402
-                        layout, wait_for)
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 TITLE = Program.TITLE                # the main window's caption
 APP_TITLE = Program.APP_TITLE        # the error box's caption: the program file's name

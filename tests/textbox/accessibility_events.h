@@ -1,5 +1,5 @@
 #pragma once
-// Text events as an assistive tool receives them, recorded for the window tests.
+// Text events as an assistive tool receives them, recorded for the text box's tests.
 
 #include <QAccessible>
 #include <QObject>

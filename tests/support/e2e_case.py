@@ -1,5 +1,6 @@
 """The frame every end-to-end test runs in: one private X server per test class, a fresh copy of
-the program per test, and an orderly end with exit code 0 and a clean sanitizer log."""
+the program per test, and an orderly end with exit code 0 and a clean sanitizer log. Also the
+sweeps the tests open (tests/e2e/fixtures) and what the program makes of them."""
 
 import os
 import shutil
@@ -7,10 +8,10 @@ import sys
 import tempfile
 import unittest
 
-from x11_driver import Program, XServer
+from support.x11_driver import Program, XServer
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-FIXTURES = os.path.join(HERE, "fixtures")
+FIXTURES = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "e2e",
+                        "fixtures")
 # Where the tests leave what a person may want to look at (the screenshot).
 OUTPUT_DIR = os.environ.get("QUILLORN_E2E_OUT") or tempfile.gettempdir()
 
@@ -32,6 +33,28 @@ def fixture_bytes(name):
 def crlf_lines(*lines):
     """The result text as the clipboard carries it: CR LF after every line."""
     return "".join(line + "\r\n" for line in lines).encode()
+
+
+# hf_sweep.s1p runs from 30 MHz down to 1.9 MHz and sits on both sides of most band edges.
+# With bands 1 (4000-6000 kHz), 4 (14000-14350 kHz) and 8 (28000-29700 kHz) unticked, the
+# result is the header, then each remaining band's lines in source order, band by band.
+UNTICKED = (1, 4, 8)
+HF_SWEEP_RESULT = crlf_lines(
+    "! Test sweep 1.8 to 30 MHz",
+    "# Hz S RI R 50",
+    "3800999 0.118 -0.218",  # band 0, top edge
+    "3650000 0.119 -0.219",
+    "3500000 0.120 -0.220",  # band 0, bottom edge
+    "7200999 0.113 -0.213",  # band 2
+    "7000000 0.114 -0.214",
+    "10150999 0.111 -0.211",  # band 3
+    "10100000 0.112 -0.212",
+    "18168999 0.107 -0.207",  # band 5
+    "18068000 0.108 -0.208",
+    "21225000 0.106 -0.206",  # band 6
+    "24990999 0.104 -0.204",  # band 7
+    "24890000 0.105 -0.205",
+)
 
 
 class EndToEndCase(unittest.TestCase):
