@@ -4,9 +4,8 @@ exact result on Wayland's clipboard, as a Wayland client (wl-paste) pastes it.""
 
 import unittest
 
-from e2e_case import EndToEndCase
-from test_window import HF_SWEEP_RESULT, UNTICKED
-from x11_driver import Weston, XServer, layout
+from support.e2e_case import HF_SWEEP_RESULT, UNTICKED, EndToEndCase
+from support.x11_driver import Weston, XServer, layout
 
 
 class MainPathOnWayland(EndToEndCase):
