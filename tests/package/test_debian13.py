@@ -12,9 +12,9 @@ under qemu-user over them, with the same sweep, bands and clipboard.
 
 Both need root (mounts, chroot) and the network the first time. From this folder:
 
-    PYTHONPATH=../e2e QUILLORN_DEB=../../build-pkg/quillorn_0.1.0_amd64.deb \\
+    PYTHONPATH=.. QUILLORN_DEB=../../build-pkg/quillorn_0.1.0_amd64.deb \\
         python3 -B -m unittest -v test_debian13.InstalledWithApt
-    PYTHONPATH=../e2e QUILLORN_DEB=../../build-arm64-pkg/quillorn_0.1.0_arm64.deb \\
+    PYTHONPATH=.. QUILLORN_DEB=../../build-arm64-pkg/quillorn_0.1.0_arm64.deb \\
         QUILLORN_EMULATOR=qemu-aarch64-static python3 -B -m unittest -v test_debian13.UnderQemu
 """
 
@@ -27,9 +27,8 @@ import sys
 import tempfile
 import unittest
 
-from e2e_case import FIXTURES
-from test_window import HF_SWEEP_RESULT, UNTICKED
-from x11_driver import Program, XServer
+from support.e2e_case import FIXTURES, HF_SWEEP_RESULT, UNTICKED
+from support.x11_driver import Program, XServer
 
 SUITE = "trixie"
 VERSION_ID = "13"
