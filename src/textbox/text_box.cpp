@@ -121,6 +121,10 @@ void TTextBox::SetTextUtf8(std::string text) {
     Apply(Editing().SetText(std::move(text)));
 }
 
+void TTextBox::SetLoadedText(TextStore loaded) {
+    Apply(Editing().SetText(std::move(loaded)));
+}
+
 void TTextBox::SetReadOnly(bool readOnly) {
     model_.SetReadOnly(readOnly);
     setAttribute(Qt::WA_InputMethodEnabled, !readOnly);
