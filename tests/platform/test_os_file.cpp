@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #ifndef _WIN32
 #include <sys/socket.h>
@@ -107,6 +112,81 @@ TEST_F(ReadWholeFile, FileGrowingWhileReadIsBoundedTheSameWay) {
     Write("growing.s1p", std::string(MB, 'a'));
     EXPECT_EQ(os::ReadWholeFile(path, 8 * MB, grow), std::string(MB, 'a') + more);
 #endif
+}
+
+TEST_F(ReadWholeFile, ChunksAreTheFileInOrderEachNoLargerThanAsked) {
+    std::string content(300000, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 131 / 7);
+    const std::string path = Write("f.s1p", content).string();
+    for (const std::size_t size : {std::size_t{1}, std::size_t{7}, std::size_t{4096},
+                                   os::ReadChunkSize, content.size() + 1}) {
+        SCOPED_TRACE(size);
+        std::string read;
+        std::size_t largest = 0;
+        std::uint64_t announced = 0;
+        os::ReadFileChunks(
+            path, content.size(), [&](std::uint64_t n) { announced = n; },
+            [&](std::string_view chunk) {
+                largest = std::max(largest, chunk.size());
+                read.append(chunk);
+                return true;
+            },
+            size);
+        EXPECT_EQ(announced, content.size());
+        EXPECT_LE(largest, size);
+        EXPECT_TRUE(read == content);
+    }
+}
+
+TEST_F(ReadWholeFile, ReadingStopsWhenNoMoreIsWanted) {
+    const std::string path = Write("f.s1p", std::string(10000, 'x')).string();
+    int calls = 0;
+    os::ReadFileChunks(
+        path, MB, {}, [&](std::string_view) { return ++calls < 2; }, 1000);
+    EXPECT_EQ(calls, 2);
+}
+
+TEST_F(ReadWholeFile, RunningOutOfMemoryOverTheChunksIsTheFilesError) {
+    const std::string path = Write("f.s1p", std::string(10000, 'x')).string();
+    const std::string outOfMemory = Frame(path, os::OutOfMemoryText());
+    const auto failure = [&](const os::SizeKnown& sizeKnown, const os::ChunkRead& chunkRead) {
+        try {
+            os::ReadFileChunks(path, MB, sizeKnown, chunkRead, 1000);
+        } catch (const EFOpenError& e) {
+            return e.Message();
+        }
+        return std::string("no error");
+    };
+    const auto fine = [](std::string_view) { return true; };
+    EXPECT_EQ(failure([](std::uint64_t) { throw std::bad_alloc(); }, fine), outOfMemory);
+    int calls = 0;
+    EXPECT_EQ(failure({},
+                      [&](std::string_view) {
+                          if (++calls == 3)
+                              throw std::bad_alloc();
+                          return true;
+                      }),
+              outOfMemory);
+    EXPECT_EQ(failure({}, [](std::string_view) -> bool { throw std::length_error("long"); }),
+              outOfMemory);
+}
+
+TEST(LargePageMemory, BlocksOfEverySizeAreWholeAndApart) {
+    const BlockMemory& memory = os::LargePageMemory();
+    const std::size_t sizes[] = {1, 4095, 2 * MB - 1, 2 * MB, 5 * MB + 3};
+    // Each block's first and last bytes marked with its number, and read back once all exist.
+    std::vector<char*> blocks;
+    for (const std::size_t size : sizes) {
+        auto* block = static_cast<char*>(memory.allocate(size));
+        block[0] = block[size - 1] = static_cast<char>('a' + blocks.size());
+        blocks.push_back(block);
+    }
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        EXPECT_EQ(blocks[i][0], 'a' + static_cast<int>(i));
+        EXPECT_EQ(blocks[i][sizes[i] - 1], 'a' + static_cast<int>(i));
+        memory.release(blocks[i], sizes[i]);
+    }
 }
 
 TEST(OsErrorText, HasNoTrailingLineBreak) {
