@@ -1,5 +1,6 @@
 #include "core/text_decode.h"
 
+#include "core/byte_classes.h"
 #include "core/word_load.h"
 
 #include <algorithm>
@@ -82,6 +83,39 @@ void CopyPlainRun(const Byte*& p, const Byte* const end, char*& out) noexcept {
     }
 }
 
+// Copies plain ASCII 64 bytes at a time, every CR LF folded into '\n' and every lone CR made
+// one, while at least 128 bytes are left (a block's copies read and write 64 bytes from any byte
+// of it); stops at a block that holds a zero or a byte of 0x80 and above.
+void CopyPlainBlocks(const Byte*& p, const Byte* const end, char*& out) noexcept {
+    while (end - p >= 128) {
+        const ByteClasses c = ClassifyBytes(p);
+        if ((c.high | c.zero) != 0) {
+            return;
+        }
+        if (c.cr == 0) {
+            std::memcpy(out, p, 64);
+            p += 64;
+            out += 64;
+            continue;
+        }
+        // Bit i: byte i + 1 is an LF, which the CR at byte i then leaves alone.
+        const std::uint64_t lfNext = (c.lf >> 1) | (std::uint64_t{p[64] == '\n'} << 63);
+        std::size_t from = 0;
+        for (std::uint64_t crs = c.cr; crs != 0; crs &= crs - 1) {
+            const auto at = static_cast<std::size_t>(std::countr_zero(crs));
+            std::memcpy(out, p + from, 64);
+            out += at - from;
+            if (((lfNext >> at) & 1) == 0) {
+                *out++ = '\n';
+            }
+            from = at + 1;
+        }
+        std::memcpy(out, p + from, 64);
+        out += 64 - from;
+        p += 64;
+    }
+}
+
 // What a decoding step found.
 enum class Step {
     More,  // decoded; go on
@@ -148,7 +182,14 @@ struct Stop {
 
 // Writes the decoded text at `out`, which has room for as many bytes as the input has.
 Stop DecodeUtf8(const Byte* p, const Byte* const end, char* out, bool atEnd) noexcept {
+    // After a block with other bytes, its rest goes a word at a time: text with many characters
+    // beyond ASCII then costs one look at each block, not one at each character.
+    const Byte* blocksFrom = p;
     for (;;) {
+        if (p >= blocksFrom) {
+            CopyPlainBlocks(p, end, out);
+            blocksFrom = p + 64;
+        }
         CopyPlainRun(p, end, out);
         if (p == end) {
             return {p, out, false};

@@ -1,6 +1,6 @@
 #include "text/break_index.h"
 
-#include "core/word_load.h"
+#include "core/byte_classes.h"
 
 #include <bit>
 
@@ -8,21 +8,13 @@ namespace quillorn {
 
 namespace {
 
-// Calls emit(pos) for every '\n' in base[i, stop), in order. Eight bytes at a time, the breaks
-// among them found by bit tricks: lines are short, so a call to memchr per line would cost more
-// than the scan itself.
+// Calls emit(pos) for every '\n' in base[i, stop), in order: 64 bytes at a time, then the rest
+// one by one. Lines are short, so a call to memchr per line would cost more than the scan itself.
 template <class Emit>
 void ScanBlock(const char* const base, std::size_t i, const std::size_t stop, Emit emit) {
-    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Fu;
-    constexpr std::uint64_t newlines = 0x0A0A0A0A0A0A0A0Au;
-    for (; i + 8 <= stop; i += 8) {
-        const std::uint64_t x = LoadWord(base + i) ^ newlines;
-        // The high bit of each byte that is zero in x, exactly (no borrow between bytes).
-        std::uint64_t hits = ~(((x & low7) + low7) | x | low7);
-        while (hits != 0) {
-            emit(i + static_cast<std::size_t>(std::countr_zero(hits) / 8));
-            hits &= hits - 1;
-        }
+    for (; i + 64 <= stop; i += 64) {
+        for (std::uint64_t hits = ClassifyBytes(base + i).lf; hits != 0; hits &= hits - 1)
+            emit(i + static_cast<std::size_t>(std::countr_zero(hits)));
     }
     for (; i < stop; ++i) {
         if (base[i] == '\n')

@@ -355,6 +355,32 @@ std::string Decode(std::string_view bytes) {
 
 } // namespace oracle
 
+// Plain text goes 64 bytes at a time: each kind of line break at every place in such a block,
+// before long runs, and a block that a character beyond ASCII, a zero or a bad byte breaks.
+TEST(DecodeSourceText, LongPlainTextWithBreaksAnywhere) {
+    const std::string_view breaks[] = {"\r\n"sv, "\n"sv, "\r"sv, "\r\r\n"sv, "\n\r"sv};
+    const std::string_view breakers[] = {""sv, "\xC3\xA9"sv, "\0"sv, "\xFF"sv, "\xE2\x82"sv};
+    for (std::size_t at = 0; at < 140; ++at) {
+        for (const std::string_view lineBreak : breaks) {
+            for (const std::string_view breaker : breakers) {
+                std::string bytes(at, 'a');
+                bytes.append(lineBreak).append(150, 'b').append(lineBreak).append(60, 'c');
+                bytes.append(breaker).append(100, 'd').append(lineBreak);
+                const std::string expected = oracle::Decode(bytes);
+                ASSERT_EQ(HexDump(DecodeSourceText(bytes)), HexDump(expected)) << HexDump(bytes);
+                ASSERT_EQ(HexDump(testing::DecodeInPieces(bytes, {bytes.size() / 2})),
+                          HexDump(expected))
+                    << HexDump(bytes);
+            }
+        }
+    }
+    // Characters beyond ASCII close together: the rest of each block goes a word at a time.
+    std::string dense;
+    for (int i = 0; i < 200; ++i)
+        dense += i % 7 == 0 ? "\r\n" : "\xC3\xA9x\xE2\x82\xAC";
+    EXPECT_EQ(HexDump(DecodeSourceText(dense)), HexDump(oracle::Decode(dense)));
+}
+
 TEST(DecodeSourceText, MatchesModelOnRandomBytes) {
     // Weighted toward bytes where decoders go wrong: continuation bytes and their narrowed
     // bounds, every lead, surrogate halves for UTF-16, CR, LF and zero.
