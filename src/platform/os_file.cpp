@@ -5,12 +5,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -79,9 +84,96 @@ template <class Work> auto OrOutOfMemory(std::string_view path, Work work) {
     }
 }
 
+// Reads a file's chunks on a thread of its own, a few ahead of the caller, who takes them in
+// order with Next(). Whatever the read throws reaches the caller from Next(), in its turn.
+template <class ReadSome> class ReadAhead {
+public:
+    ReadAhead(std::size_t chunkSize, ReadSome& readSome)
+        : chunkSize_(chunkSize), readSome_(readSome) {
+        for (Slot& slot : slots_)
+            slot.bytes = std::make_unique_for_overwrite<char[]>(chunkSize);
+        reader_ = std::thread([this] { Run(); });
+    }
+    ~ReadAhead() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        reader_.join();
+    }
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // The next chunk, valid until the next call; empty at the end of the file.
+    std::string_view Next() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (taken_ > 0) {
+            slots_[(taken_ - 1) % Slots].full = false;
+            changed_.notify_all();
+        }
+        Slot& slot = slots_[taken_ % Slots];
+        changed_.wait(lock, [&] { return slot.full; });
+        ++taken_;
+        if (slot.error)
+            std::rethrow_exception(slot.error);
+        return {slot.bytes.get(), slot.got};
+    }
+
+private:
+    static constexpr std::size_t Slots = 4;
+    struct Slot {
+        std::unique_ptr<char[]> bytes;
+        std::size_t got = 0;
+        std::exception_ptr error;
+        bool full = false;
+    };
+
+    void Run() {
+        for (std::size_t k = 0;; ++k) {
+            Slot& slot = slots_[k % Slots];
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [&] { return stop_ || !slot.full; });
+                if (stop_)
+                    return;
+            }
+            std::size_t got = 0;
+            std::exception_ptr error;
+            try {
+                got = readSome_(slot.bytes.get(), chunkSize_);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                slot.got = got;
+                slot.error = error;
+                slot.full = true;
+            }
+            changed_.notify_all();
+            if (got == 0)
+                return;
+        }
+    }
+
+    const std::size_t chunkSize_;
+    ReadSome& readSome_;
+    Slot slots_[Slots];
+    std::size_t taken_ = 0; // chunks handed to the caller
+    bool stop_ = false;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::thread reader_;
+};
+
+// A file this large is read on a second thread, where there is a second core; below it, starting
+// the thread costs more than it saves.
+constexpr std::uint64_t ReadAheadFrom = 4 << 20;
+
 // Hands on what `readSome(buffer, room)` delivers until it returns 0 or `chunkRead` wants no
 // more, never more than `maxSize` bytes in all. `size` is what the system reported before the
-// read. The bytes go through a buffer of `chunkSize` bytes, which stays in the cache.
+// read. The bytes go through buffers of `chunkSize` bytes, which stay in the cache.
 template <class ReadSome>
 void ReadBounded(std::string_view path, std::uint64_t size, std::uint64_t maxSize,
                  const SizeKnown& sizeKnown, const ChunkRead& chunkRead, std::size_t chunkSize,
@@ -91,19 +183,34 @@ void ReadBounded(std::string_view path, std::uint64_t size, std::uint64_t maxSiz
     if (sizeKnown)
         OrOutOfMemory(path, [&] { sizeKnown(size); });
     chunkSize = std::max<std::size_t>(chunkSize, 1);
+    std::uint64_t total = 0;
+    // False once the file has ended or no more of it is wanted.
+    const auto handOn = [&](std::string_view bytes) {
+        if (bytes.empty())
+            return false;
+        // A file still being written: it may grow as far as the memory allows, no further.
+        if (bytes.size() > maxSize - total)
+            ThrowOpenError(path, OutOfMemoryCode);
+        total += bytes.size();
+        return OrOutOfMemory(path, [&] { return chunkRead(bytes); });
+    };
+    if (size >= ReadAheadFrom && std::thread::hardware_concurrency() > 1) {
+        std::unique_ptr<ReadAhead<ReadSome>> ahead;
+        try {
+            ahead = std::make_unique<ReadAhead<ReadSome>>(chunkSize, readSome);
+        } catch (const std::system_error&) {
+            // No thread to be had: the file is read on this one.
+        } catch (const std::bad_alloc&) {
+        }
+        if (ahead) {
+            while (handOn(ahead->Next())) {
+            }
+            return;
+        }
+    }
     const auto chunk =
         OrOutOfMemory(path, [&] { return std::make_unique_for_overwrite<char[]>(chunkSize); });
-    std::uint64_t total = 0;
-    for (;;) {
-        const std::size_t got = readSome(chunk.get(), chunkSize);
-        if (got == 0)
-            return;
-        // A file still being written: it may grow as far as the memory allows, no further.
-        if (got > maxSize - total)
-            ThrowOpenError(path, OutOfMemoryCode);
-        total += got;
-        if (!OrOutOfMemory(path, [&] { return chunkRead({chunk.get(), got}); }))
-            return;
+    while (handOn({chunk.get(), readSome(chunk.get(), chunkSize)})) {
     }
 }
 
