@@ -84,14 +84,31 @@ template <class Work> auto OrOutOfMemory(std::string_view path, Work work) {
     }
 }
 
+// Memory for the chunks as they are read, in one block from LargePageMemory: at least its
+// smallest large block, so that the buffers do not cost a fault every 4 KB when first used.
+class ChunkBuffers {
+public:
+    explicit ChunkBuffers(std::size_t bytes)
+        : bytes_(std::max<std::size_t>(bytes, 256 * 1024)),
+          data_(static_cast<char*>(LargePageMemory().allocate(bytes_))) {}
+    ~ChunkBuffers() { LargePageMemory().release(data_, bytes_); }
+    ChunkBuffers(const ChunkBuffers&) = delete;
+    ChunkBuffers& operator=(const ChunkBuffers&) = delete;
+    char* Data() const noexcept { return data_; }
+
+private:
+    std::size_t bytes_;
+    char* data_;
+};
+
 // Reads a file's chunks on a thread of its own, a few ahead of the caller, who takes them in
 // order with Next(). Whatever the read throws reaches the caller from Next(), in its turn.
 template <class ReadSome> class ReadAhead {
 public:
     ReadAhead(std::size_t chunkSize, ReadSome& readSome)
-        : chunkSize_(chunkSize), readSome_(readSome) {
-        for (Slot& slot : slots_)
-            slot.bytes = std::make_unique_for_overwrite<char[]>(chunkSize);
+        : chunkSize_(chunkSize), readSome_(readSome), buffers_(Slots * chunkSize) {
+        for (std::size_t i = 0; i < Slots; ++i)
+            slots_[i].bytes = buffers_.Data() + i * chunkSize;
         reader_ = std::thread([this] { Run(); });
     }
     ~ReadAhead() {
@@ -117,13 +134,13 @@ public:
         ++taken_;
         if (slot.error)
             std::rethrow_exception(slot.error);
-        return {slot.bytes.get(), slot.got};
+        return {slot.bytes, slot.got};
     }
 
 private:
     static constexpr std::size_t Slots = 4;
     struct Slot {
-        std::unique_ptr<char[]> bytes;
+        char* bytes = nullptr;
         std::size_t got = 0;
         std::exception_ptr error;
         bool full = false;
@@ -141,7 +158,7 @@ private:
             std::size_t got = 0;
             std::exception_ptr error;
             try {
-                got = readSome_(slot.bytes.get(), chunkSize_);
+                got = readSome_(slot.bytes, chunkSize_);
             } catch (...) {
                 error = std::current_exception();
             }
@@ -159,6 +176,7 @@ private:
 
     const std::size_t chunkSize_;
     ReadSome& readSome_;
+    ChunkBuffers buffers_;
     Slot slots_[Slots];
     std::size_t taken_ = 0; // chunks handed to the caller
     bool stop_ = false;
@@ -209,8 +227,8 @@ void ReadBounded(std::string_view path, std::uint64_t size, std::uint64_t maxSiz
         }
     }
     const auto chunk =
-        OrOutOfMemory(path, [&] { return std::make_unique_for_overwrite<char[]>(chunkSize); });
-    while (handOn({chunk.get(), readSome(chunk.get(), chunkSize)})) {
+        OrOutOfMemory(path, [&] { return std::make_unique<ChunkBuffers>(chunkSize); });
+    while (handOn({chunk->Data(), readSome(chunk->Data(), chunkSize)})) {
     }
 }
 
@@ -388,10 +406,13 @@ void AdviseLargePages(std::string& data) {
 #endif
 }
 
-// Blocks of a large page and more are mappings of their own that start on a large-page
-// boundary, advised for large pages; smaller ones come from the free store.
+// Blocks from this size on are mappings of their own that start on a large-page boundary,
+// advised for large pages: even 800 KB cost several ms in 4 KB pages here, against a fraction of
+// a ms in one large page. Smaller ones come from the free store.
+constexpr std::size_t LargeBlock = 256 * 1024;
+
 void* AllocateLargePages(std::size_t bytes) {
-    if (bytes < LargePage)
+    if (bytes < LargeBlock)
         return ::operator new(bytes);
     const std::size_t length = (bytes + LargePage - 1) / LargePage * LargePage;
     // One large page more than needed, so that an aligned start lies inside; the rest is given
@@ -413,7 +434,7 @@ void* AllocateLargePages(std::size_t bytes) {
 }
 
 void ReleaseLargePages(void* block, std::size_t bytes) noexcept {
-    if (bytes < LargePage)
+    if (bytes < LargeBlock)
         ::operator delete(block);
     else
         ::munmap(block, (bytes + LargePage - 1) / LargePage * LargePage);

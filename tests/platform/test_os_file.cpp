@@ -208,7 +208,7 @@ TEST_F(ReadWholeFile, RunningOutOfMemoryOverTheChunksIsTheFilesError) {
 
 TEST(LargePageMemory, BlocksOfEverySizeAreWholeAndApart) {
     const BlockMemory& memory = os::LargePageMemory();
-    const std::size_t sizes[] = {1, 4095, 2 * MB - 1, 2 * MB, 5 * MB + 3};
+    const std::size_t sizes[] = {1, 4095, 256 * 1024 - 1, 256 * 1024, 2 * MB, 5 * MB + 3};
     // Each block's first and last bytes marked with its number, and read back once all exist.
     std::vector<char*> blocks;
     for (const std::size_t size : sizes) {
