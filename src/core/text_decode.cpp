@@ -261,8 +261,8 @@ Stop DecodeUtf16(const Byte* p, const Byte* const end, char* out, bool atEnd) no
 
 } // namespace
 
-// The encoding a leading byte order mark picks, and how long the mark is; without a mark the
-// bytes are UTF-8.
+// Once three bytes are held, or the file has ended: the encoding a leading byte order mark picks
+// (UTF-8 without one), the mark dropped from the held bytes. False while it cannot tell yet.
 bool SourceDecoder::PickEncoding(bool atEnd) noexcept {
     if (heldSize_ < 3 && !atEnd) {
         return false;
