@@ -3,11 +3,10 @@
 #include "core/bands.h"
 #include "core/line_filter.h"
 #include "core/program_path.h"
-#include "core/text_decode.h"
 #include "core/text_sink.h"
 #include "gui/application.h"
 #include "gui/busy_cursor.h"
-#include "platform/os_file.h"
+#include "gui/source_text.h"
 #include "text/text_buffer.h"
 
 #include <QCheckBox>
@@ -127,12 +126,10 @@ void TfrmMain::LoadChosenFile(const QString& fileName) {
     memoDest->Clear();
     // The wait cursor shows as soon as the file's size is known, before the read.
     std::optional<TBusyCursor> busy;
-    std::string bytes = os::ReadWholeFile(fileName.toStdString(), os::HoldableFileSize(),
-                                          [&busy](std::uint64_t size) {
-                                              if (size > LargeText)
-                                                  busy.emplace(true);
-                                          });
-    memoSource->SetTextUtf8(DecodeSourceText(std::move(bytes)));
+    memoSource->SetLoadedText(LoadSourceText(fileName.toStdString(), [&busy](std::uint64_t size) {
+        if (size > LargeText)
+            busy.emplace(true);
+    }));
 }
 
 void TfrmMain::btnSimplifyClick() {

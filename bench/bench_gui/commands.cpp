@@ -1,13 +1,13 @@
 // The commands' modes: Open src and Simplify through the window, each beside the core's own work
-// on the same file.
+// on the same file (for Open src the one pass that reads, decodes and indexes it).
 
 #include "bench_gui/modes.h"
 #include "bench_gui/window.h"
 #include "core/bands.h"
 #include "core/line_filter.h"
-#include "core/text_decode.h"
 #include "core/text_sink.h"
 #include "gui/memo.h"
+#include "gui/source_text.h"
 #include "platform/os_file.h"
 #include "shared/child.h"
 #include "shared/timing.h"
@@ -26,7 +26,7 @@ namespace quillorn::bench {
 int Commands(const QString& path, int runs) {
     Window w;
     TfrmMain& form = w.form;
-    std::vector<double> open, simplify, both, read, decode, filter, click, windowPaint;
+    std::vector<double> open, simplify, both, read, load, filter, click, windowPaint;
     BoxFills fills;
     // Run 0 only warms up (caches, fonts, the allocator's free lists). Each core-alone step runs
     // just before the window's matching step, so that both meet the allocator in the same state.
@@ -40,9 +40,13 @@ int Commands(const QString& path, int runs) {
             std::string bytes;
             keep(read, TimeIt([&] { bytes = os::ReadWholeFile(path.toStdString()); }));
         }
+        // The core's one pass, whose store the box then takes over.
         std::string text;
-        keep(decode,
-             TimeIt([&] { text = DecodeSourceText(os::ReadWholeFile(path.toStdString())); }));
+        {
+            TextStore loaded;
+            keep(load, TimeIt([&] { loaded = LoadSourceText(path.toStdString()); }));
+            text = loaded.Bytes();
+        }
         keep(open, TimeIt([&] {
                  form.LoadChosenFile(path);
                  w.Paint();
@@ -85,7 +89,7 @@ int Commands(const QString& path, int runs) {
     Print("simplify", Median(simplify));
     Print("both", Median(both));
     Print("read", Median(read));
-    Print("decode", Median(decode));
+    Print("load", Median(load));
     Print("filter", Median(filter));
     Print("click", Median(click));
     Print("window_paint", Median(windowPaint));

@@ -169,10 +169,13 @@ void CommandRows(const Results& r, const Table& t) {
     };
     for (const Sweep& s : sweeps)
         bothWays(s, [&](const Figures& f, const std::string& where) {
-            const double open = At(f, "open"), decode = At(f, "decode");
+            // Past 100,000 lines the one pass is most of the work; below, fixed costs decide.
+            const double open = At(f, "open"), load = At(f, "load");
+            const double limit = s.lines == SmallSweep ? 1.5 : 1.2;
             t.Row("1. Open src, " + where,
-                  Ms(open) + " vs read + decode " + Ms(decode) + Format(" = %.2fx", open / decode),
-                  "<= 1.5x", open <= 1.5 * decode);
+                  Ms(open) + " vs read + decode + index " + Ms(load) +
+                      Format(" = %.2fx", open / load),
+                  Format("<= %.1fx", limit), open <= limit * load);
         });
     for (const Sweep& s : sweeps)
         bothWays(s, [&](const Figures& f, const std::string& where) {
@@ -271,8 +274,8 @@ void BreakdownRows(const Results& r, const Table& t) {
     const std::vector<Sweep>& sweeps = r.sweeps;
     for (const Sweep& s : sweeps)
         t.Info("   where the time goes, " + SizeOf(s),
-               "read " + Ms(At(s.commands, "read")) + ", read + decode " +
-                   Ms(At(s.commands, "decode")) + ", SetTextUtf8 of the source " +
+               "read " + Ms(At(s.commands, "read")) + ", read + decode + index " +
+                   Ms(At(s.commands, "load")) + ", SetTextUtf8 of the source " +
                    Ms(At(s.commands, "set_source")) + ", of the result " +
                    Ms(At(s.commands, "set_result")) + ", whole window repaint " +
                    Ms(At(s.commands, "window_paint")) + "; Simplify's click alone " +
@@ -283,9 +286,10 @@ void BreakdownRows(const Results& r, const Table& t) {
         const Figures& a = sweeps[0].*of;
         const Figures& b = sweeps[1].*of;
         t.Info(std::string("10. 10x the lines (100,000 -> 1,000,000), ") + how,
-               Format("Open src %.1fx, Simplify %.1fx; read + decode %.1fx, filter + CR LF %.1fx",
+               Format("Open src %.1fx, Simplify %.1fx; read + decode + index %.1fx, filter + CR LF "
+                      "%.1fx",
                       At(b, "open") / At(a, "open"), At(b, "simplify") / At(a, "simplify"),
-                      At(b, "decode") / At(a, "decode"), At(b, "filter") / At(a, "filter")));
+                      At(b, "load") / At(a, "load"), At(b, "filter") / At(a, "filter")));
     }
 }
 
@@ -294,13 +298,13 @@ void ReadAndAccessibilityRows(const Results& r, const Table& t) {
     const std::vector<Sweep>& sweeps = r.sweeps;
     {
         const Figures& f = sweeps[2].commands;
-        const double readDecode = At(f, "decode");
-        t.Row("11. Read + decode vs cat, " + SizeOf(sweeps[2]),
+        const double load = At(f, "load");
+        t.Row("11. Read + decode + index vs cat, " + SizeOf(sweeps[2]),
               r.cat < 0 ? std::string("cat did not run")
-                        : Ms(readDecode) + " (read " + Ms(At(f, "read")) + ", reused heap " +
-                              Ms(At(sweeps[2].reused, "decode")) + ") vs cat " + Ms(r.cat) +
-                              Format(" = %.2fx", readDecode / r.cat),
-              "<= 2x", r.cat > 0 && readDecode <= 2 * r.cat);
+                        : Ms(load) + " (read alone " + Ms(At(f, "read")) + ", reused heap " +
+                              Ms(At(sweeps[2].reused, "load")) + ") vs cat " + Ms(r.cat) +
+                              Format(" = %.2fx", load / r.cat),
+              "<= 2x", r.cat > 0 && load <= 2 * r.cat);
     }
     const double on = At(r.accessible, "both"), off = At(sweeps[2].commands, "both");
     t.Row("12. Accessibility on, open + simplify, " + SizeOf(sweeps[2]),

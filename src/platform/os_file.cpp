@@ -5,12 +5,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -35,10 +40,6 @@ constexpr int OutOfMemoryCode = ERROR_NOT_ENOUGH_MEMORY;
 constexpr int NotAFileCode = ENOTSUP;
 constexpr int OutOfMemoryCode = ENOMEM;
 #endif
-
-// Reads go through a buffer this size, which stays in the cache, and are appended from there:
-// the text's own memory is then first touched by the copy, never filled with zeros beforehand.
-constexpr std::size_t ChunkSize = 128 * 1024;
 
 std::string TrimTrailingBreaks(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
@@ -72,33 +73,163 @@ void Reserve(std::string& data, std::uint64_t capacity, std::string_view path) {
     AdviseLargePages(data);
 }
 
-// Reads what `readSome(buffer, room)` delivers until it returns 0, never holding more than
-// `maxSize` bytes. `size` is what the system reported before the read.
+// What `work` gives; its running out of memory is the file's error, in the system's words.
+template <class Work> auto OrOutOfMemory(std::string_view path, Work work) {
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        ThrowOpenError(path, OutOfMemoryCode);
+    } catch (const std::length_error&) {
+        ThrowOpenError(path, OutOfMemoryCode);
+    }
+}
+
+// Memory for the chunks as they are read, in one block from LargePageMemory: at least its
+// smallest large block, so that the buffers do not cost a fault every 4 KB when first used.
+class ChunkBuffers {
+public:
+    explicit ChunkBuffers(std::size_t bytes)
+        : bytes_(std::max<std::size_t>(bytes, 256 * 1024)),
+          data_(static_cast<char*>(LargePageMemory().allocate(bytes_))) {}
+    ~ChunkBuffers() { LargePageMemory().release(data_, bytes_); }
+    ChunkBuffers(const ChunkBuffers&) = delete;
+    ChunkBuffers& operator=(const ChunkBuffers&) = delete;
+    char* Data() const noexcept { return data_; }
+
+private:
+    std::size_t bytes_;
+    char* data_;
+};
+
+// Reads a file's chunks on a thread of its own, a few ahead of the caller, who takes them in
+// order with Next(). Whatever the read throws reaches the caller from Next(), in its turn.
+template <class ReadSome> class ReadAhead {
+public:
+    ReadAhead(std::size_t chunkSize, ReadSome& readSome)
+        : chunkSize_(chunkSize), readSome_(readSome), buffers_(Slots * chunkSize) {
+        for (std::size_t i = 0; i < Slots; ++i)
+            slots_[i].bytes = buffers_.Data() + i * chunkSize;
+        reader_ = std::thread([this] { Run(); });
+    }
+    ~ReadAhead() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        reader_.join();
+    }
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // The next chunk, valid until the next call; empty at the end of the file.
+    std::string_view Next() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (taken_ > 0) {
+            slots_[(taken_ - 1) % Slots].full = false;
+            changed_.notify_all();
+        }
+        Slot& slot = slots_[taken_ % Slots];
+        changed_.wait(lock, [&] { return slot.full; });
+        ++taken_;
+        if (slot.error)
+            std::rethrow_exception(slot.error);
+        return {slot.bytes, slot.got};
+    }
+
+private:
+    static constexpr std::size_t Slots = 4;
+    struct Slot {
+        char* bytes = nullptr;
+        std::size_t got = 0;
+        std::exception_ptr error;
+        bool full = false;
+    };
+
+    void Run() {
+        for (std::size_t k = 0;; ++k) {
+            Slot& slot = slots_[k % Slots];
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [&] { return stop_ || !slot.full; });
+                if (stop_)
+                    return;
+            }
+            std::size_t got = 0;
+            std::exception_ptr error;
+            try {
+                got = readSome_(slot.bytes, chunkSize_);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                slot.got = got;
+                slot.error = error;
+                slot.full = true;
+            }
+            changed_.notify_all();
+            if (got == 0)
+                return;
+        }
+    }
+
+    const std::size_t chunkSize_;
+    ReadSome& readSome_;
+    ChunkBuffers buffers_;
+    Slot slots_[Slots];
+    std::size_t taken_ = 0; // chunks handed to the caller
+    bool stop_ = false;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::thread reader_;
+};
+
+// A file this large is read on a second thread, where there is a second core; below it, starting
+// the thread costs more than it saves.
+constexpr std::uint64_t ReadAheadFrom = 4 << 20;
+
+// Hands on what `readSome(buffer, room)` delivers until it returns 0 or `chunkRead` wants no
+// more, never more than `maxSize` bytes in all. `size` is what the system reported before the
+// read. The bytes go through buffers of `chunkSize` bytes, which stay in the cache.
 template <class ReadSome>
-std::string ReadBounded(std::string_view path, std::uint64_t size, std::uint64_t maxSize,
-                        const SizeKnown& sizeKnown, ReadSome readSome) {
+void ReadBounded(std::string_view path, std::uint64_t size, std::uint64_t maxSize,
+                 const SizeKnown& sizeKnown, const ChunkRead& chunkRead, std::size_t chunkSize,
+                 ReadSome readSome) {
     if (size > maxSize)
         ThrowOpenError(path, OutOfMemoryCode);
     if (sizeKnown)
-        sizeKnown(size);
-    std::string data;
-    Reserve(data, size, path);
-    const auto chunk = std::make_unique_for_overwrite<char[]>(ChunkSize);
-    for (;;) {
-        const std::size_t got = readSome(chunk.get(), ChunkSize);
-        if (got == 0)
-            break;
+        OrOutOfMemory(path, [&] { sizeKnown(size); });
+    chunkSize = std::max<std::size_t>(chunkSize, 1);
+    std::uint64_t total = 0;
+    // False once the file has ended or no more of it is wanted.
+    const auto handOn = [&](std::string_view bytes) {
+        if (bytes.empty())
+            return false;
         // A file still being written: it may grow as far as the memory allows, no further.
-        if (got > maxSize - data.size())
+        if (bytes.size() > maxSize - total)
             ThrowOpenError(path, OutOfMemoryCode);
-        if (got > data.capacity() - data.size())
-            Reserve(
-                data,
-                std::min<std::uint64_t>(std::max(2 * data.capacity(), data.size() + got), maxSize),
-                path);
-        data.append(chunk.get(), got);
+        total += bytes.size();
+        return OrOutOfMemory(path, [&] { return chunkRead(bytes); });
+    };
+    if (size >= ReadAheadFrom && std::thread::hardware_concurrency() > 1) {
+        std::unique_ptr<ReadAhead<ReadSome>> ahead;
+        try {
+            ahead = std::make_unique<ReadAhead<ReadSome>>(chunkSize, readSome);
+        } catch (const std::system_error&) {
+            // No thread to be had: the file is read on this one.
+        } catch (const std::bad_alloc&) {
+        }
+        if (ahead) {
+            while (handOn(ahead->Next())) {
+            }
+            return;
+        }
     }
-    return data;
+    const auto chunk =
+        OrOutOfMemory(path, [&] { return std::make_unique<ChunkBuffers>(chunkSize); });
+    while (handOn({chunk->Data(), readSome(chunk->Data(), chunkSize)})) {
+    }
 }
 
 } // namespace
@@ -109,6 +240,28 @@ std::string OutOfMemoryText() {
 
 std::uint64_t HoldableFileSize() {
     return AvailableMemory() / 3 * 2;
+}
+
+std::string ReadWholeFile(std::string_view utf8Path, std::uint64_t maxSize,
+                          const SizeKnown& sizeKnown) {
+    std::string data;
+    ReadFileChunks(
+        utf8Path, maxSize,
+        [&](std::uint64_t size) {
+            if (sizeKnown)
+                sizeKnown(size);
+            Reserve(data, size, utf8Path);
+        },
+        [&](std::string_view bytes) {
+            if (bytes.size() > data.capacity() - data.size())
+                Reserve(data,
+                        std::min<std::uint64_t>(
+                            std::max(2 * data.capacity(), data.size() + bytes.size()), maxSize),
+                        utf8Path);
+            data.append(bytes);
+            return true;
+        });
+    return data;
 }
 
 std::string ReadWholeFile(std::string_view utf8Path) {
@@ -155,6 +308,10 @@ std::uint64_t LargePageCapacity(std::uint64_t capacity) {
 void AdviseLargePages(std::string&) {}
 } // namespace
 
+const BlockMemory& LargePageMemory() {
+    return PlainMemory;
+}
+
 std::string ErrorText(int code) {
     wchar_t* buffer = nullptr;
     const DWORD n = FormatMessageW(
@@ -181,8 +338,8 @@ std::uint64_t AvailableMemory() {
     return std::min<std::uint64_t>(status.ullAvailPhys, status.ullAvailVirtual);
 }
 
-std::string ReadWholeFile(std::string_view utf8Path, std::uint64_t maxSize,
-                          const SizeKnown& sizeKnown) {
+void ReadFileChunks(std::string_view utf8Path, std::uint64_t maxSize, const SizeKnown& sizeKnown,
+                    const ChunkRead& chunkRead, std::size_t chunkSize) {
     // Writers are denied: a sweep that another program still has open for writing is refused
     // with the system's sharing-violation text instead of being read half-written.
     HANDLE h = CreateFileW(SystemPath(utf8Path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -196,13 +353,13 @@ std::string ReadWholeFile(std::string_view utf8Path, std::uint64_t maxSize,
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(h, &size))
         ThrowOpenError(utf8Path, static_cast<int>(GetLastError()));
-    return ReadBounded(utf8Path, static_cast<std::uint64_t>(size.QuadPart), maxSize, sizeKnown,
-                       [&](char* buffer, std::size_t room) -> std::size_t {
-                           DWORD got = 0;
-                           if (!ReadFile(h, buffer, static_cast<DWORD>(room), &got, nullptr))
-                               ThrowOpenError(utf8Path, static_cast<int>(GetLastError()));
-                           return got;
-                       });
+    ReadBounded(utf8Path, static_cast<std::uint64_t>(size.QuadPart), maxSize, sizeKnown, chunkRead,
+                chunkSize, [&](char* buffer, std::size_t room) -> std::size_t {
+                    DWORD got = 0;
+                    if (!ReadFile(h, buffer, static_cast<DWORD>(room), &got, nullptr))
+                        ThrowOpenError(utf8Path, static_cast<int>(GetLastError()));
+                    return got;
+                });
 }
 
 #else
@@ -249,6 +406,42 @@ void AdviseLargePages(std::string& data) {
 #endif
 }
 
+// Blocks from this size on are mappings of their own that start on a large-page boundary,
+// advised for large pages: even 800 KB cost several ms in 4 KB pages here, against a fraction of
+// a ms in one large page. Smaller ones come from the free store.
+constexpr std::size_t LargeBlock = 256 * 1024;
+
+void* AllocateLargePages(std::size_t bytes) {
+    if (bytes < LargeBlock)
+        return ::operator new(bytes);
+    const std::size_t length = (bytes + LargePage - 1) / LargePage * LargePage;
+    // One large page more than needed, so that an aligned start lies inside; the rest is given
+    // back at once.
+    void* const mapped = ::mmap(nullptr, length + LargePage, PROT_READ | PROT_WRITE,
+                                MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (start + LargePage - 1) / LargePage * LargePage;
+    if (aligned > start)
+        ::munmap(mapped, aligned - start);
+    if (const std::uintptr_t tail = aligned + length; start + length + LargePage > tail)
+        ::munmap(reinterpret_cast<void*>(tail), start + length + LargePage - tail);
+#ifdef MADV_HUGEPAGE
+    ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+#endif
+    return reinterpret_cast<void*>(aligned);
+}
+
+void ReleaseLargePages(void* block, std::size_t bytes) noexcept {
+    if (bytes < LargeBlock)
+        ::operator delete(block);
+    else
+        ::munmap(block, (bytes + LargePage - 1) / LargePage * LargePage);
+}
+
+constexpr BlockMemory LargePages{AllocateLargePages, ReleaseLargePages};
+
 // /proc/meminfo's MemAvailable: free memory plus what the caches would give back.
 std::uint64_t MemAvailableKiB() {
     const int fd = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
@@ -271,6 +464,10 @@ std::string ErrorText(int code) {
     return TrimTrailingBreaks(std::strerror(code));
 }
 
+const BlockMemory& LargePageMemory() {
+    return LargePages;
+}
+
 std::uint64_t AvailableMemory() {
     if (const std::uint64_t kib = MemAvailableKiB(); kib != 0)
         return kib * 1024;
@@ -280,8 +477,8 @@ std::uint64_t AvailableMemory() {
     return (static_cast<std::uint64_t>(info.freeram) + info.bufferram) * info.mem_unit;
 }
 
-std::string ReadWholeFile(std::string_view utf8Path, std::uint64_t maxSize,
-                          const SizeKnown& sizeKnown) {
+void ReadFileChunks(std::string_view utf8Path, std::uint64_t maxSize, const SizeKnown& sizeKnown,
+                    const ChunkRead& chunkRead, std::size_t chunkSize) {
     const std::string path(utf8Path);
     struct stat info {};
     // Looked at before opening: opening a pipe waits for a writer, and opening a device can act
@@ -301,16 +498,16 @@ std::string ReadWholeFile(std::string_view utf8Path, std::uint64_t maxSize,
         ThrowOpenError(utf8Path, errno);
 
     const std::uint64_t size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-    return ReadBounded(utf8Path, size, maxSize, sizeKnown,
-                       [&](char* buffer, std::size_t room) -> std::size_t {
-                           for (;;) {
-                               const ssize_t got = ::read(fd, buffer, room);
-                               if (got >= 0)
-                                   return static_cast<std::size_t>(got);
-                               if (errno != EINTR)
-                                   ThrowOpenError(utf8Path, errno);
-                           }
-                       });
+    ReadBounded(utf8Path, size, maxSize, sizeKnown, chunkRead, chunkSize,
+                [&](char* buffer, std::size_t room) -> std::size_t {
+                    for (;;) {
+                        const ssize_t got = ::read(fd, buffer, room);
+                        if (got >= 0)
+                            return static_cast<std::size_t>(got);
+                        if (errno != EINTR)
+                            ThrowOpenError(utf8Path, errno);
+                    }
+                });
 }
 
 #endif

@@ -1,67 +1,88 @@
 #include "text/break_index.h"
 
-#include "core/word_load.h"
+#include "core/byte_classes.h"
 
 #include <bit>
-#include <cstring>
 
 namespace quillorn {
 
-void BreakIndex::Add(std::size_t pos) {
-    if (!wide_ && pos > std::numeric_limits<std::uint32_t>::max()) {
-        wideAt_.assign(narrowAt_.begin(), narrowAt_.end());
-        std::vector<std::uint32_t>().swap(narrowAt_);
-        wide_ = true;
+namespace {
+
+// Calls emit(pos) for every '\n' in base[i, stop), in order: 64 bytes at a time, then the rest
+// one by one. Lines are short, so a call to memchr per line would cost more than the scan itself.
+template <class Emit>
+void ScanBlock(const char* const base, std::size_t i, const std::size_t stop, Emit emit) {
+    for (; i + 64 <= stop; i += 64) {
+        for (std::uint64_t hits = ClassifyBytes(base + i).lf; hits != 0; hits &= hits - 1)
+            emit(i + static_cast<std::size_t>(std::countr_zero(hits)));
     }
-    if (wide_) {
-        wideAt_.push_back(static_cast<std::uint64_t>(pos));
-    } else {
-        narrowAt_.push_back(static_cast<std::uint32_t>(pos));
+    for (; i < stop; ++i) {
+        if (base[i] == '\n')
+            emit(i);
     }
+}
+
+} // namespace
+
+// Appends the position of every '\n' in text[from, text.size()) to `to`, a few KB at a time.
+// Where the array has room for a break at every byte of a block, the block's breaks go through
+// a plain pointer; otherwise (an index sized exactly, near its end) one by one.
+template <class T> void BreakIndex::Scan(std::string_view text, std::size_t from, PodArray<T>& to) {
+    constexpr std::size_t Block = 4096;
+    const char* const base = text.data();
+    for (std::size_t i = from; i < text.size(); i += Block) {
+        const std::size_t stop = std::min(text.size(), i + Block);
+        if (to.capacity() - to.size() >= stop - i) {
+            T* const first = to.Room(stop - i);
+            T* out = first;
+            ScanBlock(base, i, stop, [&out](std::size_t pos) { *out++ = static_cast<T>(pos); });
+            to.Commit(static_cast<std::size_t>(out - first));
+        } else {
+            ScanBlock(base, i, stop, [&to](std::size_t pos) { to.push_back(static_cast<T>(pos)); });
+        }
+    }
+}
+
+void BreakIndex::WidenFor(std::size_t size) {
+    if (wide_ || size <= std::numeric_limits<std::uint32_t>::max())
+        return;
+    // Past 4 GiB the entries take eight bytes: the index changes form once.
+    wideAt_.reserve(narrowAt_.capacity());
+    for (const std::uint32_t at : narrowAt_)
+        wideAt_.push_back(at);
+    narrowAt_ = PodArray<std::uint32_t>();
+    wide_ = true;
+}
+
+void BreakIndex::Reserve(std::size_t count) {
+    if (wide_)
+        wideAt_.reserve(count);
+    else
+        narrowAt_.reserve(count);
 }
 
 void BreakIndex::Extend(std::string_view text, std::size_t from) {
-    const char* const base = text.data();
-    const char* p = base + from;
-    const char* const end = base + text.size();
-    while (const void* hit = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
-        const char* at = static_cast<const char*>(hit);
-        Add(static_cast<std::size_t>(at - base));
-        p = at + 1;
-    }
+    WidenFor(text.size());
+    if (wide_)
+        Scan(text, from, wideAt_);
+    else
+        Scan(text, from, narrowAt_);
 }
 
 void BreakIndex::Build(std::string_view text, std::size_t count) {
-    *this = BreakIndex();
-    if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
-        wide_ = true;
-        wideAt_.reserve(count);
-        Extend(text, 0);
-        return;
-    }
-    narrowAt_.resize(count);
-    std::uint32_t* out = narrowAt_.data();
-    // Eight bytes at a time, the breaks among them found by bit tricks: lines are short, so a
-    // call to memchr per line would cost more than the scan itself.
-    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Fu;
-    constexpr std::uint64_t newlines = 0x0A0A0A0A0A0A0A0Au;
-    const char* const base = text.data();
-    const std::size_t size = text.size();
-    std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        const std::uint64_t x = LoadWord(base + i) ^ newlines;
-        // The high bit of each byte that is zero in x, exactly (no borrow between bytes).
-        std::uint64_t hits = ~(((x & low7) + low7) | x | low7);
-        while (hits != 0) {
-            *out++ = static_cast<std::uint32_t>(
-                i + static_cast<std::size_t>(std::countr_zero(hits) / 8));
-            hits &= hits - 1;
-        }
-    }
-    for (; i < size; ++i) {
-        if (base[i] == '\n')
-            *out++ = static_cast<std::uint32_t>(i);
-    }
+    narrowAt_.clear();
+    wideAt_.clear();
+    wide_ = false;
+    WidenFor(text.size());
+    Reserve(count);
+    Extend(text, 0);
+}
+
+void BreakIndex::ShrinkWhenHalfEmpty() {
+    if (wide_)
+        wideAt_.ShrinkWhenHalfEmpty();
+    else
+        narrowAt_.ShrinkWhenHalfEmpty();
 }
 
 } // namespace quillorn

@@ -2,12 +2,14 @@
 // Where the '\n' bytes of one stored text are, for TextBuffer: the lines of a piece cost two
 // binary searches here instead of a scan.
 
+#include "core/block_memory.h"
+#include "text/pod_array.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string_view>
-#include <vector>
 
 namespace quillorn {
 
@@ -15,6 +17,9 @@ namespace quillorn {
 // is under 4 GiB, eight beyond.
 class BreakIndex {
 public:
+    BreakIndex() noexcept = default;
+    explicit BreakIndex(const BlockMemory& memory) noexcept : narrowAt_(memory), wideAt_(memory) {}
+
     std::size_t Count() const noexcept { return wide_ ? wideAt_.size() : narrowAt_.size(); }
     std::size_t operator[](std::size_t i) const noexcept {
         return wide_ ? static_cast<std::size_t>(wideAt_[i]) : std::size_t{narrowAt_[i]};
@@ -36,16 +41,22 @@ public:
     // The narrow entries, or null in the wide form.
     const std::uint32_t* Narrow() const noexcept { return wide_ ? nullptr : narrowAt_.data(); }
 
+    // Room for `count` breaks in all, so that adding them allocates nothing more.
+    void Reserve(std::size_t count);
     // Indexes a whole text known to hold `count` breaks, into an index of exactly that size.
     void Build(std::string_view text, std::size_t count);
     // Indexes the breaks in text[from, text.size()), which follow those indexed already.
     void Extend(std::string_view text, std::size_t from);
+    // Gives back memory reserved beyond the breaks, when they use less than half of it.
+    void ShrinkWhenHalfEmpty();
 
 private:
-    void Add(std::size_t pos);
+    // Takes the wide form when positions in a text of `size` bytes may not fit in 32 bits.
+    void WidenFor(std::size_t size);
+    template <class T> static void Scan(std::string_view text, std::size_t from, PodArray<T>& to);
 
-    std::vector<std::uint32_t> narrowAt_;
-    std::vector<std::uint64_t> wideAt_;
+    PodArray<std::uint32_t> narrowAt_;
+    PodArray<std::uint64_t> wideAt_;
     bool wide_ = false;
 };
 

@@ -7,19 +7,27 @@
 
 namespace quillorn {
 
-Change EditModel::SetText(std::string text) {
+template <class Assign> Change EditModel::NewText(Assign assign) {
     Change change;
     change.cause = Change::Cause::NewText;
     change.removed = text_.Size();
     change.before = selection_;
     change.hasUtf16 = true;
     change.utf16Removed = text_.Utf16Size();
-    text_.Assign(std::move(text));
+    assign(text_);
     history_.Clear();
     selection_ = {};
     change.inserted = text_.Size();
     change.utf16Inserted = text_.Utf16Size();
     return change;
+}
+
+Change EditModel::SetText(std::string text) {
+    return NewText([&text](TextBuffer& buffer) { buffer.Assign(std::move(text)); });
+}
+
+Change EditModel::SetText(TextStore loaded) {
+    return NewText([&loaded](TextBuffer& buffer) { buffer.Assign(std::move(loaded)); });
 }
 
 SelectionChange EditModel::Select(std::size_t anchor, std::size_t caret) {

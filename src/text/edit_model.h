@@ -6,6 +6,7 @@
 
 #include "text/selection.h"
 #include "text/text_buffer.h"
+#include "text/text_store.h"
 #include "text/undo_history.h"
 
 #include <cstddef>
@@ -54,6 +55,8 @@ public:
     // Replaces the whole text, taking over the string; the selection goes to the start and the
     // undo history is emptied. '\n' is the only line break it expects (see line_breaks::Fold).
     Change SetText(std::string text);
+    // The same, taking over a loaded text with its indexes (TextStoreBuilder).
+    Change SetText(TextStore loaded);
 
     // Selects from `anchor` to `caret`, both clipped to the text and moved back to a character
     // start. Ends the current run of typing or deleting, even when nothing moves.
@@ -84,6 +87,8 @@ public:
     std::optional<Change> Redo();
 
 private:
+    // Replaces the whole text through `assign` and fills the Change for a new text.
+    template <class Assign> Change NewText(Assign assign);
     // Replaces the bytes and fills the Change, but for the selection after.
     Change Apply(Change::Cause cause, std::size_t pos, std::size_t len, std::string_view text);
 

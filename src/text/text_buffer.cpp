@@ -59,7 +59,7 @@ struct TextBuffer::Impl {
     std::size_t Size() const noexcept { return bytesBefore.back(); }
     std::size_t Breaks() const noexcept { return breaksBefore.back(); }
     const char* Data(const Piece& piece) const noexcept {
-        return stores[piece.store].text.data() + piece.start;
+        return stores[piece.store].Data() + piece.start;
     }
 
     Piece MakePiece(std::uint8_t store, std::size_t start, std::size_t length) const {
@@ -187,12 +187,12 @@ struct TextBuffer::Impl {
         lastLines.count = piece.breaks - 1;
         lastLines.shift = piece.firstBreak - breaksBefore[q];
         lastLines.ends = store.breaks.Narrow();
-        lastLines.data = store.text.data();
+        lastLines.data = store.Data();
     }
 
     void Insert(std::size_t pos, std::string_view text) {
         TextStore& added = stores[AddedStore];
-        const std::size_t addedAt = added.text.size();
+        const std::size_t addedAt = added.Size();
         added.Append(text);
         // Typing on at the end of the previous insertion only lengthens that piece.
         if (pos > 0) {
@@ -258,14 +258,20 @@ TextBuffer::TextBuffer(TextBuffer&&) noexcept = default;
 TextBuffer& TextBuffer::operator=(TextBuffer&&) noexcept = default;
 
 void TextBuffer::Assign(std::string text) {
+    TextStore store;
+    store.text = std::move(text);
+    store.IndexAll();
+    Assign(std::move(store));
+}
+
+void TextBuffer::Assign(TextStore loaded) {
     auto fresh = std::make_unique<Impl>();
     TextStore& original = fresh->stores[OriginalStore];
-    original.text = std::move(text);
-    original.IndexAll();
-    if (!original.text.empty()) {
+    original = std::move(loaded);
+    if (original.Size() != 0) {
         Piece whole;
         whole.store = OriginalStore;
-        whole.length = original.text.size();
+        whole.length = original.Size();
         whole.breaks = original.breaks.Count();
         whole.utf16 = original.utf16Total;
         fresh->pieces.push_back(whole);

@@ -10,6 +10,8 @@
 
 namespace quillorn {
 
+struct TextStore;
+
 // Positions are byte offsets into the UTF-8 text, 0..Size(). The view puts the caret and edits
 // only on character boundaries, but the buffer itself takes any bytes.
 //
@@ -30,6 +32,8 @@ public:
 
     // Replaces the whole text, taking over the string's storage without copying it.
     void Assign(std::string text);
+    // Replaces the whole text with a loaded one, taking over its bytes and indexes as they are.
+    void Assign(TextStore loaded);
     void Clear();
 
     std::size_t Size() const noexcept;

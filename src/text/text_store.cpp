@@ -8,13 +8,15 @@ namespace quillorn {
 // of exactly the right size. Growing the index instead would touch fresh memory several times
 // over, which costs more than the second pass.
 void TextStore::IndexAll() {
-    checkpoints.assign(1, 0);
-    checkpoints.reserve(text.size() / CheckpointSpan + 1);
+    checkpoints.clear();
+    checkpoints.push_back(0);
+    const std::string_view all = Bytes();
+    checkpoints.reserve(all.size() / CheckpointSpan + 1);
     utf16Total = 0;
-    const char* const bytes = text.data();
+    const char* const bytes = all.data();
     std::size_t breakCount = 0;
-    for (std::size_t from = 0; from < text.size(); from += CheckpointSpan) {
-        const std::size_t n = std::min(CheckpointSpan, text.size() - from);
+    for (std::size_t from = 0; from < all.size(); from += CheckpointSpan) {
+        const std::size_t n = std::min(CheckpointSpan, all.size() - from);
         // Both counts in one flat loop, which the compiler vectorises.
         std::uint32_t units = 0;
         std::uint32_t lineBreaks = 0;
@@ -28,23 +30,28 @@ void TextStore::IndexAll() {
             checkpoints.push_back(utf16Total);
         }
     }
-    breaks.Build(text, breakCount);
+    breaks.Build(all, breakCount);
+}
+
+void TextStore::IndexFrom(std::size_t from) {
+    const std::string_view all = Bytes();
+    breaks.Extend(all, from);
+    // Checkpoints for every span boundary the new bytes reach.
+    std::size_t done = from;
+    std::size_t boundary = (from / CheckpointSpan + 1) * CheckpointSpan;
+    while (boundary <= all.size()) {
+        utf16Total += utf8::Utf16Length(all.data() + done, boundary - done);
+        checkpoints.push_back(utf16Total);
+        done = boundary;
+        boundary += CheckpointSpan;
+    }
+    utf16Total += utf8::Utf16Length(all.data() + done, all.size() - done);
 }
 
 void TextStore::Append(std::string_view bytes) {
     const std::size_t old = text.size();
     text.append(bytes);
-    breaks.Extend(text, old);
-    // Checkpoints for every span boundary the new bytes reach.
-    std::size_t done = old;
-    std::size_t boundary = (old / CheckpointSpan + 1) * CheckpointSpan;
-    while (boundary <= text.size()) {
-        utf16Total += utf8::Utf16Length(text.data() + done, boundary - done);
-        checkpoints.push_back(utf16Total);
-        done = boundary;
-        boundary += CheckpointSpan;
-    }
-    utf16Total += utf8::Utf16Length(text.data() + done, text.size() - done);
+    IndexFrom(old);
 }
 
 } // namespace quillorn

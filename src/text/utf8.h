@@ -6,6 +6,8 @@
 // comes from Qt). On other bytes every function still stays inside the text and takes a bounded
 // number of steps; it only no longer promises to land on what a decoder would call a character.
 
+#include "core/byte_classes.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -32,21 +34,22 @@ constexpr std::uint32_t Utf16Weight(char c) noexcept {
            static_cast<std::uint32_t>(IsFourByteLead(c));
 }
 
-// UTF-16 units of a run of bytes. One flat loop over small blocks, so that the compiler
-// vectorises it.
+// UTF-16 units of up to a few KB of bytes, in one flat loop that the compiler vectorises.
+inline std::uint32_t Utf16Units(const char* p, std::size_t n) noexcept {
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        sum += Utf16Weight(p[i]);
+    }
+    return sum;
+}
+
+// UTF-16 units of a run of bytes: 64 at a time, where a block of plain ASCII is 64 units.
 inline std::size_t Utf16Length(const char* p, std::size_t n) noexcept {
     std::size_t total = 0;
-    while (n > 0) {
-        const std::size_t block = std::min<std::size_t>(n, 4096);
-        std::uint32_t sum = 0;
-        for (std::size_t i = 0; i < block; ++i) {
-            sum += Utf16Weight(p[i]);
-        }
-        total += sum;
-        p += block;
-        n -= block;
+    for (; n >= 64; p += 64, n -= 64) {
+        total += ClassifyBytes(p).high == 0 ? 64 : Utf16Units(p, 64);
     }
-    return total;
+    return total + Utf16Units(p, n);
 }
 inline std::size_t Utf16Length(std::string_view bytes) noexcept {
     return Utf16Length(bytes.data(), bytes.size());

@@ -62,8 +62,13 @@ void TTextBox::Apply(const Change& change) {
     // 3. The caret into view; a new text shows its start.
     if (!newText)
         view_.ScrollRowIntoView(CaretPosition());
-    // 4. The scroll bar, once.
+    // 4. The scroll bar, once. When it has to show or hide, the box is laid out for it now
+    //    rather than from the event loop, as Qt would: the text is then laid out and painted
+    //    once, at the width it keeps.
     scrollBar_.Update();
+    QScrollBar* const bar = verticalScrollBar();
+    if (isVisible() && bar->isVisibleTo(this) != (bar->maximum() > 0))
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // 5. One repaint, with the caret shown.
     viewport()->update();
     RestartBlink();
@@ -119,6 +124,10 @@ EditModel& TTextBox::Editing() {
 
 void TTextBox::SetTextUtf8(std::string text) {
     Apply(Editing().SetText(std::move(text)));
+}
+
+void TTextBox::SetLoadedText(TextStore loaded) {
+    Apply(Editing().SetText(std::move(loaded)));
 }
 
 void TTextBox::SetReadOnly(bool readOnly) {

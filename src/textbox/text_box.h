@@ -46,6 +46,8 @@ public:
     // Replaces the whole text, taking over the string; clears the undo history and puts the caret
     // at the start. '\n' is the only line break it expects (see line_breaks::Fold).
     void SetTextUtf8(std::string text);
+    // The same, taking over a loaded file's text with its indexes as they are.
+    void SetLoadedText(TextStore loaded);
     // Empties the box and its undo history.
     void Clear() { SetTextUtf8({}); }
 

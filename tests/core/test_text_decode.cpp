@@ -1,4 +1,5 @@
 #include "core/text_decode.h"
+#include "support/chunked_decode.h"
 #include "support/hex_dump.h"
 
 #include <gtest/gtest.h>
@@ -144,9 +145,79 @@ TEST(DecodeSourceText, Cases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + ": " + HexDump(c.bytes));
         EXPECT_EQ(HexDump(DecodeSourceText(c.bytes)), HexDump(c.text));
-        // Decoded in the file's own storage, as the window loads a file.
-        EXPECT_EQ(HexDump(DecodeSourceText(std::string(c.bytes))), HexDump(c.text));
+        // As a file is read: in pieces cut anywhere, twice over, and a byte at a time.
+        for (std::size_t i = 0; i <= c.bytes.size(); ++i) {
+            for (std::size_t j = i; j <= c.bytes.size(); ++j) {
+                ASSERT_EQ(HexDump(testing::DecodeInPieces(c.bytes, {i, j})), HexDump(c.text))
+                    << "cut at " << i << " and " << j;
+            }
+        }
+        EXPECT_EQ(HexDump(testing::DecodeInPiecesOf(c.bytes, 1)), HexDump(c.text));
     }
+}
+
+// What a cut can fall inside, placed so that the word-at-a-time copy meets it at every offset
+// of its word, and cut at every byte.
+TEST(DecodeSourceText, PiecesCutAnywhereDecodeAsTheWhole) {
+    const std::string_view cases[] = {
+        "0123456789abcdef\r\n0123456789\r\n"sv,
+        "01234567\xF0\x9F\x93\xA1"
+        "89abcdef\xE2\x82\xAC\xC3\xA9"
+        "0123456789"sv,
+        "0123456\r\r\n\n\r"
+        "89abcdef"sv,
+        "\xEF\xBB\xBF"
+        "0123456789\xF0\x9F\x93"sv,
+        "\xFF\xFE"
+        "0\x00"
+        "1\x00"
+        "\x3D\xD8\xE1\xDC"
+        "\r\x00\n\x00"
+        "\r\x00"
+        "2\x00\x3D\xD8"
+        "3\x00"
+        "\xE1\xDC"
+        "4"sv,
+        "\xFE\xFF"
+        "\x00"
+        "0"
+        "\xD8\x3D\xDC\xE1"
+        "\x00\r\x00\n"
+        "\x00\r"
+        "\x00"
+        "1"
+        "\xD8\x3D"sv,
+        "0123456789abcdef\x00\xF0\x9F"sv,
+    };
+    for (const std::string_view bytes : cases) {
+        SCOPED_TRACE(HexDump(bytes));
+        const std::string whole = DecodeSourceText(bytes);
+        for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+            ASSERT_EQ(HexDump(testing::DecodeInPieces(bytes, {cut})), HexDump(whole))
+                << "cut at " << cut;
+        }
+        for (std::size_t size = 1; size <= 9; ++size) {
+            ASSERT_EQ(HexDump(testing::DecodeInPiecesOf(bytes, size)), HexDump(whole))
+                << "pieces of " << size;
+        }
+    }
+}
+
+TEST(DecodeSourceText, ZeroCharacterEndsDecodingForGood) {
+    SourceDecoder decoder;
+    char out[64];
+    char* end = decoder.Decode("ab\0cd"sv, out);
+    EXPECT_TRUE(decoder.Ended());
+    // Whatever comes later, and the file's end, add nothing.
+    end = decoder.Decode("ef\r\n"sv, end);
+    end = decoder.Finish(end);
+    EXPECT_EQ(std::string(out, end), "ab");
+
+    SourceDecoder pending;
+    end = pending.Decode("ab\r"sv, out);
+    EXPECT_FALSE(pending.Ended());
+    end = pending.Finish(end);
+    EXPECT_EQ(std::string(out, end), "ab\n");
 }
 
 // An independent model: decode to code points first, then fold line breaks, then encode.
@@ -284,6 +355,32 @@ std::string Decode(std::string_view bytes) {
 
 } // namespace oracle
 
+// Plain text goes 64 bytes at a time: each kind of line break at every place in such a block,
+// before long runs, and a block that a character beyond ASCII, a zero or a bad byte breaks.
+TEST(DecodeSourceText, LongPlainTextWithBreaksAnywhere) {
+    const std::string_view breaks[] = {"\r\n"sv, "\n"sv, "\r"sv, "\r\r\n"sv, "\n\r"sv};
+    const std::string_view breakers[] = {""sv, "\xC3\xA9"sv, "\0"sv, "\xFF"sv, "\xE2\x82"sv};
+    for (std::size_t at = 0; at < 140; ++at) {
+        for (const std::string_view lineBreak : breaks) {
+            for (const std::string_view breaker : breakers) {
+                std::string bytes(at, 'a');
+                bytes.append(lineBreak).append(150, 'b').append(lineBreak).append(60, 'c');
+                bytes.append(breaker).append(100, 'd').append(lineBreak);
+                const std::string expected = oracle::Decode(bytes);
+                ASSERT_EQ(HexDump(DecodeSourceText(bytes)), HexDump(expected)) << HexDump(bytes);
+                ASSERT_EQ(HexDump(testing::DecodeInPieces(bytes, {bytes.size() / 2})),
+                          HexDump(expected))
+                    << HexDump(bytes);
+            }
+        }
+    }
+    // Characters beyond ASCII close together: the rest of each block goes a word at a time.
+    std::string dense;
+    for (int i = 0; i < 200; ++i)
+        dense += i % 7 == 0 ? "\r\n" : "\xC3\xA9x\xE2\x82\xAC";
+    EXPECT_EQ(HexDump(DecodeSourceText(dense)), HexDump(oracle::Decode(dense)));
+}
+
 TEST(DecodeSourceText, MatchesModelOnRandomBytes) {
     // Weighted toward bytes where decoders go wrong: continuation bytes and their narrowed
     // bounds, every lead, surrogate halves for UTF-16, CR, LF and zero.
@@ -334,8 +431,13 @@ TEST(DecodeSourceText, MatchesModelOnRandomBytes) {
         const std::string expected = oracle::Decode(bytes);
         ASSERT_EQ(HexDump(DecodeSourceText(bytes)), HexDump(expected))
             << "seed " << seed << ", round " << round << ", input " << HexDump(bytes);
-        ASSERT_EQ(HexDump(DecodeSourceText(std::string(bytes))), HexDump(expected))
-            << "in place; seed " << seed << ", round " << round << ", input " << HexDump(bytes);
+        // Cut where a read might cut it.
+        std::vector<std::size_t> cuts;
+        for (std::size_t cut = rng() % 12; cut < bytes.size(); cut += 1 + rng() % 24) {
+            cuts.push_back(cut);
+        }
+        ASSERT_EQ(HexDump(testing::DecodeInPieces(bytes, cuts)), HexDump(expected))
+            << "in pieces; seed " << seed << ", round " << round << ", input " << HexDump(bytes);
     }
 }
 

@@ -4,7 +4,9 @@
 // judged by the byte ranges of the table of well-formed sequences in the Unicode standard.
 
 #include "core/text_decode.h"
+#include "support/chunked_decode.h"
 #include "support/hex_dump.h"
+#include "text/text_store_builder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -178,26 +180,52 @@ inline std::string DecodeSourceText(std::string_view bytes) {
 }
 
 // One fuzzer input: the first byte picks a byte order mark to put before the rest (none, or
-// one of the three), so every encoding is reached often; the rest may carry marks of its own.
-// Gives a description of the first difference from the reference, or "".
+// one of the three), so every encoding is reached often, and the size of the pieces the file is
+// read in (1 to 64 bytes); the rest may carry marks of its own. The text must come out the same
+// decoded whole, decoded in pieces, and loaded in pieces with its indexes, which must be those of
+// the text indexed whole. Gives a description of the first difference, or "".
 inline std::string CompareDecode(std::string_view input) {
     static const std::string_view marks[] = {
         {}, {"\xFF\xFE", 2}, {"\xFE\xFF", 2}, {"\xEF\xBB\xBF", 3}};
     std::string bytes;
+    std::size_t piece = 1;
     if (!input.empty()) {
-        bytes = marks[static_cast<unsigned char>(input[0]) % 4];
+        const auto first = static_cast<unsigned char>(input[0]);
+        bytes = marks[first % 4];
+        piece = 1 + first / 4;
         bytes.append(input.substr(1));
     }
     const std::string expected = DecodeSourceText(bytes);
-    // Both ways in: into a new buffer, and in the file's own storage.
     const std::string got = quillorn::DecodeSourceText(std::string_view(bytes));
-    const std::string inPlace = quillorn::DecodeSourceText(std::string(bytes));
-    if (got == expected && inPlace == expected) {
+    const std::string inPieces = testing::DecodeInPiecesOf(bytes, piece);
+    TextStoreBuilder builder;
+    for (std::size_t from = 0; from < bytes.size() && builder.Add(bytes.substr(from, piece));
+         from += piece) {
+    }
+    const TextStore loaded = builder.Finish();
+    TextStore whole;
+    whole.text = expected;
+    whole.IndexAll();
+    const auto sameIndexes = [&] {
+        if (loaded.breaks.Count() != whole.breaks.Count() ||
+            loaded.checkpoints.size() != whole.checkpoints.size() ||
+            loaded.utf16Total != whole.utf16Total)
+            return false;
+        for (std::size_t i = 0; i < whole.breaks.Count(); ++i)
+            if (loaded.breaks[i] != whole.breaks[i])
+                return false;
+        for (std::size_t k = 0; k < whole.checkpoints.size(); ++k)
+            if (loaded.checkpoints[k] != whole.checkpoints[k])
+                return false;
+        return true;
+    };
+    if (got == expected && inPieces == expected && loaded.Bytes() == expected && sameIndexes()) {
         return {};
     }
     using testing::HexDump;
-    return "input " + HexDump(bytes) + "gives " + HexDump(got) + "in place " + HexDump(inPlace) +
-           "expected " + HexDump(expected);
+    return "input " + HexDump(bytes) + "gives " + HexDump(got) + "in pieces of " +
+           std::to_string(piece) + " " + HexDump(inPieces) + "loaded " + HexDump(loaded.Bytes()) +
+           (sameIndexes() ? "" : "(indexes differ) ") + "expected " + HexDump(expected);
 }
 
 } // namespace quillorn::oracle

@@ -23,8 +23,9 @@ constexpr auto simplify_lines = CompareSimplify;
 // step every row, position and UTF-16 count must agree (see RunOperations).
 constexpr auto text_buffer = RunOperations;
 
-// A byte-order-mark choice, then file bytes; DecodeSourceText must give what the plain
-// reference decoder gives (see CompareDecode).
+// A byte-order-mark and piece-size choice, then file bytes; decoding whole, decoding in pieces
+// and loading in pieces with the indexes must give what the plain reference decoder gives (see
+// CompareDecode).
 constexpr auto decode_source_text = CompareDecode;
 
 // Edits, selection moves, Backspace and Delete runs, undo and redo applied to an EditModel and to

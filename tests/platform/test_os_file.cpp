@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #ifndef _WIN32
 #include <sys/socket.h>
@@ -89,24 +94,133 @@ TEST_F(ReadWholeFile, SparseFileLargerThanMemoryIsRefusedAtOnce) {
 }
 
 TEST_F(ReadWholeFile, FileGrowingWhileReadIsBoundedTheSameWay) {
-    const std::string path = Write("growing.s1p", std::string(MB, 'a')).string();
-    const std::string more(4 * MB, 'b');
-    // The file grows once its size has been taken, as a file still being written does.
-    bool grew = false;
-    const auto grow = [&](std::uint64_t) {
-        std::ofstream out(path, std::ios::binary | std::ios::app);
-        grew = out.is_open() && (out << more).good();
-    };
+    // Read on the caller's thread, and ahead on another.
+    for (const std::uint64_t size : {MB, 5 * MB}) {
+        SCOPED_TRACE(size);
+        const std::string start(size, 'a');
+        const std::string path = Write("growing.s1p", start).string();
+        const std::string more(4 * MB, 'b');
+        // The file grows once its size has been taken, as a file still being written does.
+        bool grew = false;
+        const auto grow = [&](std::uint64_t) {
+            std::ofstream out(path, std::ios::binary | std::ios::app);
+            grew = out.is_open() && (out << more).good();
+        };
 #ifdef _WIN32
-    // On Windows writers are kept out while the file is read: it cannot grow under the reader.
-    EXPECT_EQ(os::ReadWholeFile(path, 2 * MB, grow), std::string(MB, 'a'));
-    EXPECT_FALSE(grew);
+        // On Windows writers are kept out while the file is read: it cannot grow under the
+        // reader.
+        EXPECT_EQ(os::ReadWholeFile(path, size + MB, grow), start);
+        EXPECT_FALSE(grew);
 #else
-    EXPECT_EQ(FailureOf(path, 2 * MB, grow), Frame(path, os::OutOfMemoryText()));
-    EXPECT_TRUE(grew);
-    Write("growing.s1p", std::string(MB, 'a'));
-    EXPECT_EQ(os::ReadWholeFile(path, 8 * MB, grow), std::string(MB, 'a') + more);
+        EXPECT_EQ(FailureOf(path, size + MB, grow), Frame(path, os::OutOfMemoryText()));
+        EXPECT_TRUE(grew);
+        Write("growing.s1p", start);
+        EXPECT_EQ(os::ReadWholeFile(path, size + 8 * MB, grow), start + more);
 #endif
+    }
+}
+
+// Files small enough to be read on the caller's thread, and large enough to be read ahead on
+// another.
+const std::size_t FileSizes[] = {300000, 5 * MB + 3};
+
+std::string Numbered(std::size_t size) {
+    std::string content(size, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 131 / 7);
+    return content;
+}
+
+TEST_F(ReadWholeFile, ChunksAreTheFileInOrderEachNoLargerThanAsked) {
+    for (const std::size_t fileSize : FileSizes) {
+        const std::string content = Numbered(fileSize);
+        const std::string path = Write("f.s1p", content).string();
+        for (const std::size_t size :
+             {std::size_t{7}, std::size_t{4096}, os::ReadChunkSize, content.size() + 1}) {
+            SCOPED_TRACE(std::to_string(fileSize) + " bytes in chunks of " + std::to_string(size));
+            std::string read;
+            std::size_t largest = 0;
+            std::uint64_t announced = 0;
+            os::ReadFileChunks(
+                path, content.size(), [&](std::uint64_t n) { announced = n; },
+                [&](std::string_view chunk) {
+                    largest = std::max(largest, chunk.size());
+                    read.append(chunk);
+                    return true;
+                },
+                size);
+            EXPECT_EQ(announced, content.size());
+            EXPECT_LE(largest, size);
+            EXPECT_TRUE(read == content);
+        }
+    }
+    // A byte at a time, for the small file alone.
+    const std::string content = Numbered(FileSizes[0]);
+    std::string read;
+    os::ReadFileChunks(
+        Write("f.s1p", content).string(), MB, {},
+        [&](std::string_view chunk) {
+            read.append(chunk);
+            return true;
+        },
+        1);
+    EXPECT_TRUE(read == content);
+}
+
+TEST_F(ReadWholeFile, ReadingStopsWhenNoMoreIsWanted) {
+    for (const std::size_t fileSize : FileSizes) {
+        SCOPED_TRACE(fileSize);
+        const std::string path = Write("f.s1p", Numbered(fileSize)).string();
+        int calls = 0;
+        os::ReadFileChunks(
+            path, 8 * MB, {}, [&](std::string_view) { return ++calls < 2; }, 1000);
+        EXPECT_EQ(calls, 2);
+    }
+}
+
+TEST_F(ReadWholeFile, RunningOutOfMemoryOverTheChunksIsTheFilesError) {
+    for (const std::size_t fileSize : FileSizes) {
+        SCOPED_TRACE(fileSize);
+        const std::string path = Write("f.s1p", Numbered(fileSize)).string();
+        const std::string outOfMemory = Frame(path, os::OutOfMemoryText());
+        const auto failure = [&](const os::SizeKnown& sizeKnown, const os::ChunkRead& chunkRead) {
+            try {
+                os::ReadFileChunks(path, 8 * MB, sizeKnown, chunkRead, 1000);
+            } catch (const EFOpenError& e) {
+                return e.Message();
+            }
+            return std::string("no error");
+        };
+        const auto fine = [](std::string_view) { return true; };
+        EXPECT_EQ(failure([](std::uint64_t) { throw std::bad_alloc(); }, fine), outOfMemory);
+        int calls = 0;
+        EXPECT_EQ(failure({},
+                          [&](std::string_view) {
+                              if (++calls == 3)
+                                  throw std::bad_alloc();
+                              return true;
+                          }),
+                  outOfMemory);
+        EXPECT_EQ(failure({}, [](std::string_view) -> bool { throw std::length_error("long"); }),
+                  outOfMemory);
+    }
+}
+
+TEST(LargePageMemory, BlocksOfEverySizeAreWholeAndApart) {
+    const BlockMemory& memory = os::LargePageMemory();
+    const std::size_t sizes[] = {1, 4095, 256 * 1024 - 1, 256 * 1024, 2 * MB, 5 * MB + 3};
+    // Each block's first and last bytes marked with its number, and read back once all exist.
+    std::vector<char*> blocks;
+    for (const std::size_t size : sizes) {
+        auto* block = static_cast<char*>(memory.allocate(size));
+        block[0] = block[size - 1] = static_cast<char>('a' + blocks.size());
+        blocks.push_back(block);
+    }
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        EXPECT_EQ(blocks[i][0], 'a' + static_cast<int>(i));
+        EXPECT_EQ(blocks[i][sizes[i] - 1], 'a' + static_cast<int>(i));
+        memory.release(blocks[i], sizes[i]);
+    }
 }
 
 TEST(OsErrorText, HasNoTrailingLineBreak) {

@@ -57,10 +57,18 @@ TEST_F(TextBox, ScrollBarShowsOnlyWhenTheTextDoesNotFit) {
     QApplication::processEvents();
     EXPECT_EQ(bar->maximum(), 0);
     EXPECT_FALSE(bar->isVisible());
+    const int fullWidth = box.viewport()->width();
+    // The bar shows, and the text gets its narrower width, at once, not from the event loop:
+    // the text is then laid out and painted only at the width it keeps.
     Set(Lines(200), 0, 0);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_LT(box.viewport()->width(), fullWidth);
     QApplication::processEvents();
     EXPECT_GT(bar->maximum(), 0);
     EXPECT_TRUE(bar->isVisible());
+    Set("fits again\n", 0, 0);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(box.viewport()->width(), fullWidth);
     // One line that wraps into more rows than fit needs the bar too.
     Set(std::string(5000, 'w'), 0, 0);
     QApplication::processEvents();
