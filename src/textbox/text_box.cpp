@@ -62,8 +62,11 @@ void TTextBox::Apply(const Change& change) {
     // 3. The caret into view; a new text shows its start.
     if (!newText)
         view_.ScrollRowIntoView(CaretPosition());
-    // 4. The scroll bar, once.
+    // 4. The scroll bar, once. Qt shows or hides it when its queued reaction to the new range
+    // comes round; taken now, the box has its final width before anything is laid out or
+    // painted at the old one.
     scrollBar_.Update();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     // 5. One repaint, with the caret shown.
     viewport()->update();
     RestartBlink();
