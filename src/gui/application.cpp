@@ -5,7 +5,6 @@
 #include "core/program_path.h"
 #include "gui/x11_clipboard.h"
 #include "platform/os_file.h"
-#include "platform/os_memory.h"
 #include "text/utf8.h"
 #include "textbox/byte_view.h"
 
@@ -80,7 +79,6 @@ void SetUpErrorBox(QMessageBox& box, const QString& caption, const QString& text
 }
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
-    os::ReturnLargeBlocksWhenFreed();
     const std::string programFile = ProgramFilePath();
     const std::string_view title = ApplicationTitleOf(programFile);
     title_ = QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
