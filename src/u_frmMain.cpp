@@ -137,6 +137,10 @@ void TfrmMain::btnSimplifyClick() {
     const TextBuffer& lines = memoSource->Lines();
     const TBusyCursor busy(lines.Size() > LargeText);
     TextSink result;
+    // Room for the largest possible result (every line kept, the two header lines added): the
+    // pages are taken only as the result fills them, and the result never moves while it grows,
+    // which would hold it twice for a moment.
+    result.text.reserve(lines.Size() + 2);
     try {
         SimplifyLines(lines, *cgBands, result);
     } catch (...) {

@@ -30,6 +30,8 @@ constexpr std::size_t SmallSweep = 100000;
 constexpr std::size_t LargeSweep = 1000000;
 constexpr std::size_t HugeSweep = 3000000; // about 104 MB with CR LF breaks
 constexpr std::size_t LongLineBytes = 10000000;
+// Open src + Simplify cycles in one window for the repeated-runs peak.
+constexpr int RepeatedRuns = 5;
 
 void WriteFile(const QString& path, const std::string& bytes) {
     QFile file(path);
@@ -126,6 +128,7 @@ struct Results {
     Figures dataLine, headerLine, edit, accessible;
     double emptyPeak = 0;
     std::vector<double> peaks; // of the sweeps after the first
+    double repeatedPeak = 0;   // of the largest, opened and simplified RepeatedRuns times
     double cat = 0;
     double accessiblePeak = 0;
     std::vector<double> mawk; // of the first two sweeps
@@ -148,6 +151,7 @@ Results Measure(BenchFiles files, const QString& awkOutput) {
     r.emptyPeak = At(Child({"--memory-empty"}), "peak");
     for (std::size_t i = 1; i < sweeps.size(); ++i)
         r.peaks.push_back(At(Child({"--memory", sweeps[i].path}), "peak"));
+    r.repeatedPeak = At(Child({"--memory", sweeps[2].path, QString::number(RepeatedRuns)}), "peak");
     r.cat = CatSeconds(sweeps[2].path);
     r.accessible = Child({"--commands", sweeps[2].path, "3", "--accessible"});
     r.accessiblePeak = At(Child({"--memory", sweeps[2].path, "--accessible"}), "peak");
@@ -183,7 +187,7 @@ void CommandRows(const Results& r, const Table& t) {
             t.Row("2. Simplify, " + where,
                   Ms(simplify) + " vs filter + CR LF " + Ms(filter) +
                       Format(" = %.2fx", simplify / filter),
-                  "<= 2x", simplify <= 2 * filter);
+                  "<= 1.5x", simplify <= 1.5 * filter);
         });
     for (std::size_t i = 0; i < 2; ++i) {
         const double both = At(sweeps[i].commands, "both");
@@ -222,14 +226,18 @@ void CommandRows(const Results& r, const Table& t) {
 // Rows 6 and 7: peak memory and the first paint of each box.
 void MemoryAndPaintRows(const Results& r, const Table& t) {
     const std::vector<Sweep>& sweeps = r.sweeps;
-    for (std::size_t i = 1; i < sweeps.size(); ++i) {
-        const double limit = r.emptyPeak + 3 * sweeps[i].mb * 1e6 / (1 << 20);
-        t.Row("6. Peak memory, " + SizeOf(sweeps[i]),
-              Format("%.0f MiB (empty window %.0f MiB + %.2fx the file)", r.peaks[i - 1],
-                     r.emptyPeak,
-                     (r.peaks[i - 1] - r.emptyPeak) / (sweeps[i].mb * 1e6 / (1 << 20))),
-              Format("<= %.0f MiB", limit), r.peaks[i - 1] <= limit);
-    }
+    const auto peakRow = [&](const std::string& name, double peak, const Sweep& s, double times) {
+        const double fileMiB = s.mb * 1e6 / (1 << 20);
+        const double limit = r.emptyPeak + times * fileMiB;
+        t.Row(name,
+              Format("%.0f MiB (empty window %.0f MiB + %.2fx the file)", peak, r.emptyPeak,
+                     (peak - r.emptyPeak) / fileMiB),
+              Format("<= %.0f MiB", limit), peak <= limit);
+    };
+    for (std::size_t i = 1; i < sweeps.size(); ++i)
+        peakRow("6. Peak memory, " + SizeOf(sweeps[i]), r.peaks[i - 1], sweeps[i], 3);
+    peakRow(Format("6. Peak memory, %.0f MB, repeated runs (%.0f)", sweeps[2].mb, RepeatedRuns),
+            r.repeatedPeak, sweeps[2], 1.3);
     const auto paintRow = [&](const std::string& what, const Figures& f, const char* set,
                               const char* paint) {
         const double p = At(f, paint);

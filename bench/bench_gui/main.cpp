@@ -9,7 +9,8 @@
 //                                    every step on fresh pages, or reusing the heap
 //   bench_gui --long FILE RUNS       the same for a file with one enormous line
 //   bench_gui --edit FILE            typing, deleting and scrolling in the file's text
-//   bench_gui --memory FILE          peak resident memory after opening and simplifying FILE
+//   bench_gui --memory FILE [CYCLES] peak resident memory after opening and simplifying FILE,
+//                                    once or CYCLES times in one window
 //   bench_gui --memory-empty         peak resident memory of the window alone, shown
 //   ... --accessible                 any of the above with assistive technology listening
 //
@@ -41,7 +42,9 @@ int main(int argc, char** argv) {
     if (args.size() > 3 && args[3] == "--reuse")
         bench::freshPages = false;
     if (args.size() >= 2) {
-        const int runs = args.size() > 2 ? std::max(1, args[2].toInt()) : 3;
+        const int runs = args.size() > 2         ? std::max(1, args[2].toInt())
+                         : args[0] == "--memory" ? 1
+                                                 : 3;
         if (args[0] == "--commands")
             return bench::Commands(args[1], runs);
         if (args[0] == "--long")
@@ -49,12 +52,12 @@ int main(int argc, char** argv) {
         if (args[0] == "--edit")
             return bench::Edit(args[1]);
         if (args[0] == "--memory")
-            return bench::Memory(&args[1]);
+            return bench::Memory(&args[1], runs);
     }
     if (!args.isEmpty()) {
         std::fprintf(stderr, "usage: bench_gui [--commands FILE RUNS [--reuse] | --long FILE RUNS "
                              "[--reuse] | --edit "
-                             "FILE | --memory FILE | --memory-empty] [--accessible]\n");
+                             "FILE | --memory FILE [CYCLES] | --memory-empty] [--accessible]\n");
         return 2;
     }
     return bench::Driver();

@@ -1,4 +1,5 @@
-// The memory mode: peak resident memory after one Open src and Simplify, or of the empty window.
+// The memory mode: peak resident memory after Open src and Simplify, once or again and again, or
+// of the empty window.
 
 #include "bench_gui/modes.h"
 #include "bench_gui/window.h"
@@ -9,17 +10,19 @@
 
 namespace quillorn::bench {
 
-int Memory(const QString* path) {
+int Memory(const QString* path, int cycles) {
     Window w;
-    if (path != nullptr) {
+    for (int i = 0; path != nullptr && i < cycles; ++i) {
         w.form.LoadChosenFile(*path);
         w.Paint();
         w.form.SimplifyButton()->click();
         w.Paint();
-        if (ClipboardBytes().isEmpty())
-            Fail("nothing on the clipboard");
     }
     Print("peak", PeakResidentMiB());
+    // Read only now: the clipboard makes its bytes when someone asks, and this process asking
+    // would count them in its own peak.
+    if (path != nullptr && ClipboardBytes() != w.form.MemoDest()->SelectedTextCrLf())
+        Fail("the clipboard does not hold the result");
     return 0;
 }
 

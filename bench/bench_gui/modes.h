@@ -12,9 +12,9 @@ int Commands(const QString& path, int runs);
 int LongLine(const QString& path, int runs);
 // Typing, deleting and scrolling in the file's text.
 int Edit(const QString& path);
-// Peak resident memory after opening and simplifying the file, or of the empty window alone
-// (null path).
-int Memory(const QString* path);
+// Peak resident memory after opening and simplifying the file `cycles` times in one window, as a
+// user goes from sweep to sweep, or of the empty window alone (null path).
+int Memory(const QString* path, int cycles = 1);
 // Every mode in fresh processes, then the table.
 int Driver();
 

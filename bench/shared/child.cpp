@@ -15,10 +15,14 @@ void Print(const char* name, double value) {
     std::printf("%s %.6f\n", name, value);
 }
 
-Figures Child(const QStringList& args) {
+Figures Child(const QStringList& args, const QStringList& launcher) {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QCoreApplication::applicationFilePath(), args);
+    if (launcher.isEmpty())
+        p.start(QCoreApplication::applicationFilePath(), args);
+    else
+        p.start(launcher.front(),
+                launcher.mid(1) + QStringList{QCoreApplication::applicationFilePath()} + args);
     p.waitForFinished(-1);
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         std::fprintf(stderr, "%s %s failed (%d)\n", programName.c_str(),

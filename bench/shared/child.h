@@ -20,8 +20,9 @@ using Figures = std::map<std::string, std::vector<double>>;
 void Print(const char* name, double value);
 
 // Runs this program again with `args` and reads back its figures; a child that fails ends the
-// driver too.
-Figures Child(const QStringList& args);
+// driver too. A launcher (a program and its arguments) runs it in its place, with this program
+// and `args` after its own.
+Figures Child(const QStringList& args, const QStringList& launcher = {});
 
 // Value `i` of the figure `name`; a figure missing ends the program.
 double At(const Figures& f, const char* name, std::size_t i = 0);

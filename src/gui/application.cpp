@@ -3,6 +3,7 @@
 #include "core/error_report.h"
 #include "core/errors.h"
 #include "core/program_path.h"
+#include "gui/x11_clipboard.h"
 #include "platform/os_file.h"
 #include "text/utf8.h"
 #include "textbox/byte_view.h"
@@ -88,6 +89,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     const QIcon icon(QStringLiteral(":/quillorn.svg"));
     if (!icon.pixmap(32, 32).isNull())
         setWindowIcon(icon);
+    HandOverLargeTextsInPieces(*this);
 }
 
 int TApplication::Run(QWidget& mainForm) {

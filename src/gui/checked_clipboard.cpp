@@ -11,7 +11,7 @@
 
 namespace quillorn {
 
-void PutOnClipboardChecked(const QByteArray& text, const ClipboardTry& tryOnce,
+void PutOnClipboardChecked(const ClipboardText& text, const ClipboardTry& tryOnce,
                            std::chrono::milliseconds patience) {
     constexpr std::chrono::milliseconds pause{100};
     QElapsedTimer clock;

@@ -3,7 +3,7 @@
 // manager, a remote-desktop client) may hold the clipboard open for a moment, and Qt gives up
 // after a few quick tries without telling its caller.
 
-#include <QByteArray>
+#include "textbox/text_box_clipboard.h"
 
 #include <chrono>
 #include <functional>
@@ -12,7 +12,7 @@ namespace quillorn {
 
 // One try at putting text on the clipboard, true when it arrived. A seam: tests pass one that
 // refuses.
-using ClipboardTry = std::function<bool(const QByteArray& text)>;
+using ClipboardTry = std::function<bool(const ClipboardText& text)>;
 
 // About a second in all: long enough to outwait a program that holds the clipboard for a
 // moment, short enough not to leave the user wondering.
@@ -20,7 +20,7 @@ inline constexpr std::chrono::milliseconds ClipboardPatience{1000};
 
 // Tries until the clipboard holds `text` or `patience` has passed, the window still drawing
 // between tries. When the text never arrives, throws EClipboardError with the system's text.
-void PutOnClipboardChecked(const QByteArray& text, const ClipboardTry& tryOnce,
+void PutOnClipboardChecked(const ClipboardText& text, const ClipboardTry& tryOnce,
                            std::chrono::milliseconds patience = ClipboardPatience);
 
 } // namespace quillorn

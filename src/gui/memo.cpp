@@ -6,12 +6,12 @@
 namespace quillorn {
 
 TMemo::TMemo(QWidget* parent)
-    : TTextBox(parent), clipboardTry_([](const QByteArray& text) {
+    : TTextBox(parent), clipboardTry_([](const ClipboardText& text) {
           return PutTextOnClipboard(text, QClipboard::Clipboard);
       }) {}
 
 void TMemo::CopySelectionToClipboard() const {
-    PutOnClipboardChecked(SelectedTextCrLf(), clipboardTry_);
+    PutOnClipboardChecked(ClipboardText(Buffer(), SelectionStart(), SelectionEnd()), clipboardTry_);
 }
 
 void TMemo::setPlainText(const QString& text) {

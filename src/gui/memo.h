@@ -20,7 +20,8 @@ public:
     // The box's lines, as the line filter reads them.
     const TextBuffer& Lines() const noexcept { return Buffer(); }
     // Puts the selected text on the clipboard, every line break as CR LF, and makes sure it
-    // arrived: throws EClipboardError when another program kept the clipboard too long.
+    // arrived: throws EClipboardError when another program kept the clipboard too long. The
+    // whole of a text unedited since it was set goes there without a copy.
     void CopySelectionToClipboard() const;
     // How the copy reaches the clipboard; tests put one in place that refuses.
     void SetClipboardTry(ClipboardTry tryOnce) { clipboardTry_ = std::move(tryOnce); }

@@ -45,6 +45,33 @@ char* AppendCrLf(std::string_view text, char* out) noexcept {
     return out;
 }
 
+std::size_t CrLfReader::Read(char* out, std::size_t capacity) noexcept {
+    std::size_t n = 0;
+    if (lfOwed_ && capacity > 0) {
+        out[n++] = '\n';
+        lfOwed_ = false;
+    }
+    while (n < capacity && !rest_.empty()) {
+        const std::size_t span = std::min(capacity - n, rest_.size());
+        const void* hit = std::memchr(rest_.data(), '\n', span);
+        const std::size_t run =
+            hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - rest_.data()) : span;
+        std::memcpy(out + n, rest_.data(), run);
+        n += run;
+        rest_.remove_prefix(run);
+        if (hit == nullptr)
+            continue;
+        // The break lay within the span, so there is room for its CR at least.
+        rest_.remove_prefix(1);
+        out[n++] = '\r';
+        if (n < capacity)
+            out[n++] = '\n';
+        else
+            lfOwed_ = true;
+    }
+    return n;
+}
+
 std::size_t CrLfSize(const TextBuffer& text, std::size_t start, std::size_t end) {
     return end - start + (text.LineOf(end) - text.LineOf(start));
 }

@@ -2,7 +2,8 @@
 // store, and the document is a list of pieces of those two stores. Each store indexes its own
 // '\n' bytes and UTF-16 counts (text_store.h), so a piece's break count and UTF-16 length cost two
 // binary searches and a short scan. Prefix sums over the pieces (pieces number about the edits,
-// not the text) turn every position question into binary searches.
+// not the text) turn every position question into binary searches. The assigned store never
+// changes once made, so it is held shared and may outlive the buffer (Shared()).
 
 #include "text/text_buffer.h"
 
@@ -14,6 +15,8 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -37,7 +40,8 @@ struct Piece {
 } // namespace
 
 struct TextBuffer::Impl {
-    TextStore stores[2];
+    std::shared_ptr<const TextStore> original = EmptyStore();
+    TextStore added;
     std::vector<Piece> pieces;
     // Totals over pieces [0, p), for p = 0..pieces.size().
     std::vector<std::size_t> bytesBefore{0};
@@ -56,14 +60,22 @@ struct TextBuffer::Impl {
     mutable LinesInPiece lastLines;
     mutable std::string scratch;
 
+    static const std::shared_ptr<const TextStore>& EmptyStore() {
+        static const auto empty = std::make_shared<const TextStore>();
+        return empty;
+    }
+    const TextStore& Store(std::uint8_t store) const noexcept {
+        return store == OriginalStore ? *original : added;
+    }
+
     std::size_t Size() const noexcept { return bytesBefore.back(); }
     std::size_t Breaks() const noexcept { return breaksBefore.back(); }
     const char* Data(const Piece& piece) const noexcept {
-        return stores[piece.store].Data() + piece.start;
+        return Store(piece.store).Data() + piece.start;
     }
 
     Piece MakePiece(std::uint8_t store, std::size_t start, std::size_t length) const {
-        const TextStore& s = stores[store];
+        const TextStore& s = Store(store);
         Piece piece;
         piece.store = store;
         piece.start = start;
@@ -103,7 +115,7 @@ struct TextBuffer::Impl {
     std::size_t BreakPos(std::size_t k) const noexcept {
         const std::size_t p = PieceOfBreak(k);
         const Piece& piece = pieces[p];
-        const std::size_t at = stores[piece.store].breaks[piece.firstBreak + k - breaksBefore[p]];
+        const std::size_t at = Store(piece.store).breaks[piece.firstBreak + k - breaksBefore[p]];
         return bytesBefore[p] + (at - piece.start);
     }
     std::size_t LineStart(std::size_t j) const noexcept { return j == 0 ? 0 : BreakPos(j - 1) + 1; }
@@ -117,7 +129,7 @@ struct TextBuffer::Impl {
         const std::size_t p = PieceAt(pos);
         const Piece& piece = pieces[p];
         const std::size_t inStore = piece.start + (pos - bytesBefore[p]);
-        return utf16Before[p] + stores[piece.store].Utf16Before(inStore) - piece.utf16Before;
+        return utf16Before[p] + Store(piece.store).Utf16Before(inStore) - piece.utf16Before;
     }
     // The smallest pos with Utf16At(pos) >= units, for 0 < units <= utf16Before.back().
     std::size_t PosOfUnits(std::size_t units) const {
@@ -126,7 +138,7 @@ struct TextBuffer::Impl {
         const Piece& piece = pieces[p];
         const std::size_t want = piece.utf16Before + (units - utf16Before[p]);
         const std::size_t inStore =
-            stores[piece.store].PosOfUnits(want, piece.start, piece.utf16Before);
+            Store(piece.store).PosOfUnits(want, piece.start, piece.utf16Before);
         return bytesBefore[p] + (inStore - piece.start);
     }
 
@@ -178,7 +190,7 @@ struct TextBuffer::Impl {
     // Takes the lines whole within piece q as the ones Line() finds without a search.
     void Remember(std::size_t q) const {
         const Piece& piece = pieces[q];
-        const TextStore& store = stores[piece.store];
+        const TextStore& store = Store(piece.store);
         lastLines = LinesInPiece();
         if (piece.breaks < 2 || store.breaks.Narrow() == nullptr) {
             return;
@@ -191,7 +203,6 @@ struct TextBuffer::Impl {
     }
 
     void Insert(std::size_t pos, std::string_view text) {
-        TextStore& added = stores[AddedStore];
         const std::size_t addedAt = added.Size();
         added.Append(text);
         // Typing on at the end of the previous insertion only lengthens that piece.
@@ -266,22 +277,33 @@ void TextBuffer::Assign(std::string text) {
 
 void TextBuffer::Assign(TextStore loaded) {
     auto fresh = std::make_unique<Impl>();
-    TextStore& original = fresh->stores[OriginalStore];
-    original = std::move(loaded);
-    if (original.Size() != 0) {
+    auto original = std::make_shared<const TextStore>(std::move(loaded));
+    if (original->Size() != 0) {
         Piece whole;
         whole.store = OriginalStore;
-        whole.length = original.Size();
-        whole.breaks = original.breaks.Count();
-        whole.utf16 = original.utf16Total;
+        whole.length = original->Size();
+        whole.breaks = original->breaks.Count();
+        whole.utf16 = original->utf16Total;
         fresh->pieces.push_back(whole);
         fresh->Resum(0);
     }
+    fresh->original = std::move(original);
     impl_ = std::move(fresh);
 }
 
 void TextBuffer::Clear() {
     impl_ = std::make_unique<Impl>();
+}
+
+std::optional<SharedText> TextBuffer::Shared() const {
+    if (Empty())
+        return SharedText{};
+    const Impl& impl = *impl_;
+    const Piece& first = impl.pieces.front();
+    if (impl.pieces.size() != 1 || first.store != OriginalStore ||
+        first.length != impl.original->Size())
+        return std::nullopt;
+    return SharedText{impl.original, impl.original->Bytes()};
 }
 
 std::size_t TextBuffer::Size() const noexcept {
@@ -327,7 +349,7 @@ std::size_t TextBuffer::LineOf(std::size_t pos) const {
     const std::size_t p = impl.PieceAt(pos);
     const Piece& piece = impl.pieces[p];
     const std::size_t inStore = piece.start + (pos - impl.bytesBefore[p]);
-    return impl.breaksBefore[p] + impl.stores[piece.store].breaks.Rank(inStore) - piece.firstBreak;
+    return impl.breaksBefore[p] + impl.Store(piece.store).breaks.Rank(inStore) - piece.firstBreak;
 }
 
 char TextBuffer::At(std::size_t pos) const {
@@ -366,7 +388,7 @@ void TextBuffer::Insert(std::size_t pos, std::string_view text) {
         impl_ = std::make_unique<Impl>();
     }
     // Bytes from the added text itself (a Line or a chunk handed back) would move when it grows.
-    const std::string& added = impl_->stores[AddedStore].text;
+    const std::string& added = impl_->added.text;
     const std::less<const char*> before;
     const bool ownBytes =
         !before(text.data(), added.data()) && before(text.data(), added.data() + added.size());

@@ -5,12 +5,19 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace quillorn {
 
 struct TextStore;
+
+// A text shared without a copy: `text` stays readable, unchanged, for as long as `owner` is held.
+struct SharedText {
+    std::shared_ptr<const void> owner;
+    std::string_view text;
+};
 
 // Positions are byte offsets into the UTF-8 text, 0..Size(). The view puts the caret and edits
 // only on character boundaries, but the buffer itself takes any bytes.
@@ -35,6 +42,10 @@ public:
     // Replaces the whole text with a loaded one, taking over its bytes and indexes as they are.
     void Assign(TextStore loaded);
     void Clear();
+    // The whole text, shared without a copy, while it is still stored as Assign gave it: edits,
+    // later Assigns and the buffer's end leave the shared bytes as they are. Nothing once an
+    // edit has touched the text, even one undone since.
+    std::optional<SharedText> Shared() const;
 
     std::size_t Size() const noexcept;
     bool Empty() const noexcept { return Size() == 0; }

@@ -181,11 +181,4 @@ void InstallTextBoxAccessibility();
 // Whether assistive technology listens for the boxes' events.
 bool AssistiveTechnologyListening();
 
-// Bytes [start, end) of a text with every '\n' as CR LF, in one pass; the clipboard's form.
-QByteArray CrLfBytes(const TextBuffer& text, std::size_t start, std::size_t end);
-
-// Puts UTF-8 text, its line breaks as they are to be pasted, on the clipboard or the primary
-// selection; true when the clipboard holds it afterwards.
-bool PutTextOnClipboard(const QByteArray& text, QClipboard::Mode mode);
-
 } // namespace quillorn

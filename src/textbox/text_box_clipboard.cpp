@@ -1,6 +1,8 @@
 // The box and the clipboard: the selection goes out as UTF-8 with CR LF breaks, text comes in
 // with any breaks folded to '\n'. On X11 a selection is also offered as the primary selection.
 
+#include "textbox/text_box_clipboard.h"
+
 #include "text/line_breaks.h"
 #include "textbox/byte_view.h"
 #include "textbox/text_box.h"
@@ -11,20 +13,51 @@
 #include <QPointer>
 
 #include <memory>
+#include <string>
 
 namespace quillorn {
 
-QByteArray CrLfBytes(const TextBuffer& text, std::size_t start, std::size_t end) {
-    QByteArray out(static_cast<qsizetype>(line_breaks::CrLfSize(text, start, end)),
-                   Qt::Uninitialized);
-    line_breaks::CopyCrLf(text, start, end, out.data());
+namespace {
+
+const QString PlainText = QStringLiteral("text/plain");
+
+} // namespace
+
+ClipboardText::ClipboardText(const TextBuffer& text, std::size_t start, std::size_t end)
+    : crlfSize_(line_breaks::CrLfSize(text, start, end)) {
+    if (start == 0 && end == text.Size()) {
+        if (std::optional<SharedText> whole = text.Shared()) {
+            text_ = std::move(*whole);
+            return;
+        }
+    }
+    auto copy = std::make_shared<const std::string>(text.Text(start, end - start));
+    text_ = SharedText{copy, *copy};
+}
+
+QByteArray ClipboardText::CrLfBytes() const {
+    QByteArray out(static_cast<qsizetype>(crlfSize_), Qt::Uninitialized);
+    line_breaks::AppendCrLf(text_.text, out.data());
     return out;
 }
 
-bool PutTextOnClipboard(const QByteArray& text, QClipboard::Mode mode) {
-    // UTF-8 bytes as they are: Qt converts them only when another program asks for the text.
-    auto mime = std::make_unique<QMimeData>();
-    mime->setData(QStringLiteral("text/plain"), text);
+QStringList ClipboardMimeData::formats() const {
+    return {PlainText};
+}
+
+bool ClipboardMimeData::hasFormat(const QString& mimeType) const {
+    return mimeType == PlainText;
+}
+
+QVariant ClipboardMimeData::retrieveData(const QString& mimeType, QMetaType) const {
+    // UTF-8 bytes; Qt converts them further only when the one who asks wants another form.
+    if (mimeType != PlainText)
+        return {};
+    return text_.CrLfBytes();
+}
+
+bool PutTextOnClipboard(const ClipboardText& text, QClipboard::Mode mode) {
+    auto mime = std::make_unique<ClipboardMimeData>(text);
     // Qt deletes the data when the system refuses it; the pointer then reads null.
     const QPointer<QMimeData> ours(mime.get());
     QClipboard* clipboard = QGuiApplication::clipboard();
@@ -34,11 +67,15 @@ bool PutTextOnClipboard(const QByteArray& text, QClipboard::Mode mode) {
 }
 
 QByteArray TTextBox::SelectedTextCrLf() const {
-    return CrLfBytes(model_.Text(), SelectionStart(), SelectionEnd());
+    QByteArray out(static_cast<qsizetype>(
+                       line_breaks::CrLfSize(model_.Text(), SelectionStart(), SelectionEnd())),
+                   Qt::Uninitialized);
+    line_breaks::CopyCrLf(model_.Text(), SelectionStart(), SelectionEnd(), out.data());
+    return out;
 }
 
 void TTextBox::PutSelection(QClipboard::Mode mode) const {
-    PutTextOnClipboard(SelectedTextCrLf(), mode);
+    PutTextOnClipboard(ClipboardText(model_.Text(), SelectionStart(), SelectionEnd()), mode);
 }
 
 void TTextBox::Copy() {

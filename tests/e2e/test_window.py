@@ -2,7 +2,10 @@
 clipboard: the main paths, the error box, and the two ways of ending."""
 
 import os
+import signal
 import struct
+import subprocess
+import time
 import unittest
 
 from support.e2e_case import (HF_SWEEP_RESULT, OUTPUT_DIR, UNTICKED, EndToEndCase, crlf_lines,
@@ -123,6 +126,53 @@ class MainWindow(EndToEndCase):
         self.assertIn("WM_DELETE_WINDOW", self.x.protocols(self.program.window))
         self.x.request_close(self.program.window)
         self.assert_ends_with_zero()
+
+
+class LargeResult(EndToEndCase):
+    """A result of a few MB leaves the program in pieces: every reader gets all of it, whatever
+    it asks for and however many read at once, and a reader that goes away midway stops nobody.
+    """
+
+    def setUp(self):
+        # A first line of two-byte characters starting at odd offsets, so that pieces end inside
+        # characters, and 60,000 data lines in the 40 m band.
+        header = "!" + "\u00fc" * 400_000
+        data = ["%d 0.%06d -0.5" % (7_000_000 + 3 * i, i) for i in range(60_000)]
+        self.write_sweep("large.s1p", ("\r\n".join([header, "# Hz S RI R 50"] + data) + "\r\n")
+                         .encode())
+        self.expected = crlf_lines(header, "# Hz S RI R 50", *data)
+        super().setUp()
+
+    def read(self, *options):
+        return subprocess.Popen(["xclip", "-o", *options], env=self.x.env,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def test_every_reader_gets_the_whole_result(self):
+        self.program.open_file("large.s1p")
+        self.assertEqual(self.simplify_to_clipboard(timeout=60), self.expected)
+
+        # Readers that go away at once or midway.
+        for delay in (0.0, 0.05, 0.2):
+            quitter = self.read("-selection", "clipboard")
+            time.sleep(delay)
+            quitter.send_signal(signal.SIGKILL)
+            quitter.communicate()
+        # Three at once, in both of the program's own forms and in Latin-1, which Qt makes.
+        readers = [self.read("-selection", "clipboard", "-t", target)
+                   for target in ("UTF8_STRING", "text/plain", "STRING")]
+        got = [reader.communicate(timeout=60) for reader in readers]
+        self.assertEqual([reader.returncode for reader in readers], [0, 0, 0],
+                         [err for _, err in got])
+        self.assertEqual(got[0][0], self.expected)
+        self.assertEqual(got[1][0], self.expected)
+        self.assertEqual(got[2][0], self.expected.decode().encode("latin-1"))
+
+        # Select All in the result box offers it as the primary selection too.
+        self.program.click("memoDest")
+        self.x.key("ctrl+a")
+        wait_for(lambda: self.x.primary() == self.expected, 60, "the result as primary selection")
+        self.assertNotIn("XCB error", self.program.output())
+        self.exit_orderly()
 
 
 if __name__ == "__main__":

@@ -188,13 +188,41 @@ TEST_F(Commands, BadLineKeepsTheClipboardAndShowsThePartialResult) {
     EXPECT_EQ(Clipboard(), "h0\r\nh1\r\n");
 }
 
+// The clipboard shares the result with the result box instead of holding a copy: nothing the box
+// does next may reach the clipboard.
+TEST_F(Commands, TheResultStaysOnTheClipboardWhateverTheResultBoxDoesNext) {
+    Paste(Sweep);
+    Tick({1, 8});
+    PressSimplify();
+    const QString result = "! measured at the feed point\r\n# Hz S RI R 50\r\n"
+                           "5000000 0.4 0.4\r\n29700999 0.9 0.1\r\n";
+    ASSERT_EQ(Clipboard(), result);
+
+    TMemo* dest = form.MemoDest();
+    dest->SetSelection(0, 0);
+    QTest::keyClicks(dest, "typed into the result ");
+    EXPECT_EQ(Clipboard(), result);
+    // Both boxes emptied, as Open src does first.
+    dest->Clear();
+    form.MemoSource()->Clear();
+    EXPECT_EQ(Clipboard(), result);
+    // A run that fails leaves the clipboard alone, and the box with the lines before the error.
+    Paste("h0\r\nh1\r\n5000000 kept\r\nnot a number\r\n");
+    SeenBox seen;
+    AnswerNextErrorBox(seen, QMessageBox::Ok);
+    PressSimplify();
+    ASSERT_TRUE(seen.seen);
+    EXPECT_EQ(DestText(), "h0\nh1\n5000000 kept\n");
+    EXPECT_EQ(Clipboard(), result);
+}
+
 // ---- The copy that is checked ----
 
 // A clipboard that another program keeps for `refusals` tries, then lets go.
 struct HeldClipboard {
     int refusals;
     int tries = 0;
-    bool operator()(const QByteArray& text) {
+    bool operator()(const ClipboardText& text) {
         if (++tries <= refusals)
             return false;
         return PutTextOnClipboard(text, QClipboard::Clipboard);
@@ -209,7 +237,8 @@ protected:
         Paste(Sweep);
         Tick({1, 8});
         auto held = std::make_shared<HeldClipboard>(HeldClipboard{refusals});
-        form.MemoDest()->SetClipboardTry([held](const QByteArray& text) { return (*held)(text); });
+        form.MemoDest()->SetClipboardTry(
+            [held](const ClipboardText& text) { return (*held)(text); });
         return held;
     }
     const QString expected = "! measured at the feed point\r\n# Hz S RI R 50\r\n"

@@ -43,6 +43,30 @@ TEST(LineBreaks, CrLfFormWritesEveryNewlineAsCrLf) {
     }
 }
 
+// Every piece size, so that a piece ends at every place, a CR LF's middle included.
+TEST(LineBreaks, CrLfReaderGivesTheWholeFormInPiecesOfAnySize) {
+    const std::string texts[] = {"", "a", "\n", "\n\n\n", "ab\ncd\n", "\nx\n\ny", "no break"};
+    for (const std::string& text : texts) {
+        std::string whole(line_breaks::CrLfSize(text), '?');
+        line_breaks::AppendCrLf(text, whole.data());
+        for (std::size_t piece = 1; piece <= whole.size() + 1; ++piece) {
+            line_breaks::CrLfReader reader(text);
+            std::string read;
+            std::string buffer(piece, '?');
+            for (std::size_t n; (n = reader.Read(buffer.data(), piece)) != 0;) {
+                ASSERT_LE(n, piece);
+                read.append(buffer, 0, n);
+                // Only the last piece may come short.
+                if (read.size() < whole.size()) {
+                    ASSERT_EQ(n, piece) << text << " in pieces of " << piece;
+                }
+            }
+            EXPECT_EQ(read, whole) << "pieces of " << piece;
+            EXPECT_EQ(reader.Read(buffer.data(), piece), 0u) << "stays at its end";
+        }
+    }
+}
+
 TEST(LineBreaks, CrLfFormOfABufferRangeAcrossPieces) {
     TextBuffer buffer("one\ntwo\nthree");
     buffer.Insert(5, "X\nY"); // "one\ntX\nYwo\nthree": a break in each of three pieces

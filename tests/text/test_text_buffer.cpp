@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -247,6 +248,29 @@ TEST(TextBuffer, MovedFromAndClearedBuffersReadAsEmptyAndTakeNewText) {
     EXPECT_EQ(oracle::Compare(second, oracle::PlainText{""}), "");
     second.Assign("c\n\nd");
     EXPECT_EQ(oracle::Compare(second, oracle::PlainText{"c\n\nd"}), "");
+}
+
+TEST(TextBuffer, SharedTextOutlivesTheBufferAndIgnoresEveryLaterChange) {
+    std::optional<SharedText> kept;
+    {
+        TextBuffer buffer(std::string("one\ntwo\n"));
+        kept = buffer.Shared();
+        ASSERT_TRUE(kept.has_value());
+        EXPECT_EQ(kept->text, "one\ntwo\n");
+        // Shared, not copied: the same bytes the buffer reads its lines from.
+        EXPECT_EQ(kept->text.data(), buffer.Line(0).data());
+
+        buffer.Insert(4, "X");
+        EXPECT_FALSE(buffer.Shared().has_value()) << "no longer the text as assigned";
+        buffer.Erase(4, 1);
+        EXPECT_EQ(buffer.Text(), "one\ntwo\n");
+        EXPECT_FALSE(buffer.Shared().has_value()) << "an edit undone leaves it in pieces";
+        buffer.Assign("other");
+        EXPECT_EQ(buffer.Shared()->text, "other");
+        buffer.Clear();
+        EXPECT_EQ(buffer.Shared()->text, "");
+    }
+    EXPECT_EQ(kept->text, "one\ntwo\n");
 }
 
 // Random edits, held against a std::string after each one; fixed seed, so any failure repeats.

@@ -51,28 +51,33 @@ TEST_F(TextBox, WheelScrollsByRows) {
     EXPECT_EQ(bar->value(), static_cast<int>(box.View().FirstVisiblePosition()));
 }
 
+// The bar comes and goes with the text itself, before any event is handled, so that nothing is
+// laid out or painted at a width the box is about to lose.
 TEST_F(TextBox, ScrollBarShowsOnlyWhenTheTextDoesNotFit) {
     QScrollBar* bar = box.verticalScrollBar();
-    Set("a few\nlines\n", 0, 0);
-    QApplication::processEvents();
-    EXPECT_EQ(bar->maximum(), 0);
-    EXPECT_FALSE(bar->isVisible());
     const int fullWidth = box.viewport()->width();
-    // The bar shows, and the text gets its narrower width, at once, not from the event loop:
-    // the text is then laid out and painted only at the width it keeps.
-    Set(Lines(200), 0, 0);
-    EXPECT_TRUE(bar->isVisible());
-    EXPECT_LT(box.viewport()->width(), fullWidth);
-    QApplication::processEvents();
-    EXPECT_GT(bar->maximum(), 0);
-    EXPECT_TRUE(bar->isVisible());
-    Set("fits again\n", 0, 0);
-    EXPECT_FALSE(bar->isVisible());
-    EXPECT_EQ(box.viewport()->width(), fullWidth);
-    // One line that wraps into more rows than fit needs the bar too.
-    Set(std::string(5000, 'w'), 0, 0);
-    QApplication::processEvents();
-    EXPECT_TRUE(bar->isVisible());
+    struct Case {
+        const char* name;
+        std::string text;
+        bool bar;
+    };
+    const Case cases[] = {
+        {"a few lines", "a few\nlines\n", false},
+        {"many lines", Lines(200), true},
+        {"emptied", "", false},
+        // One line that wraps into more rows than fit needs the bar too.
+        {"one long line", std::string(5000, 'w'), true},
+        {"one short line", "w", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Set(c.text, 0, 0);
+        EXPECT_EQ(bar->isVisible(), c.bar);
+        EXPECT_EQ(bar->maximum() > 0, c.bar);
+        EXPECT_EQ(box.viewport()->width(), c.bar ? fullWidth - bar->width() : fullWidth);
+        QApplication::processEvents();
+        EXPECT_EQ(bar->isVisible(), c.bar) << "after the events";
+    }
 }
 
 TEST_F(TextBox, DraggingTheBarToTheBottomShowsTheLastLine) {

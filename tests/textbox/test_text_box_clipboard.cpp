@@ -5,6 +5,11 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
+#include <QTest>
+
+#include <functional>
+#include <string>
 
 namespace quillorn {
 namespace {
@@ -42,6 +47,44 @@ TEST_F(TextBox, ClipboardKeysCopyCutAndPasteWithCrLf) {
     clipboard->setText("kept");
     Press(QKeySequence::Copy);
     EXPECT_EQ(clipboard->text(), "kept");
+}
+
+// What was copied stays on the clipboard as it was, whether the box shares its text with the
+// clipboard (the whole of an unedited text) or the clipboard took a copy.
+TEST_F(TextBox, CopiedTextStaysAsCopiedWhateverTheBoxDoesNext) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    struct Case {
+        const char* name;
+        bool editFirst;
+        std::size_t anchor, caret;
+        QString copied;
+    };
+    const Case cases[] = {
+        {"the whole text, unedited", false, 0, 13, "one\r\ntwo\r\nthree"},
+        {"the whole text, edited", true, 0, 14, "Xone\r\ntwo\r\nthree"},
+        {"a part", false, 2, 9, "e\r\ntwo\r\nt"},
+    };
+    const std::function<void()> afterwards[] = {
+        [this] { QTest::keyClicks(&box, "typed over"); },
+        [this] { box.SetTextUtf8("a new text\n"); },
+        [this] { box.Clear(); },
+    };
+    for (const Case& c : cases) {
+        for (std::size_t then = 0; then < std::size(afterwards); ++then) {
+            SCOPED_TRACE(std::string(c.name) + ", then step " + std::to_string(then));
+            box.SetTextUtf8("one\ntwo\nthree");
+            if (c.editFirst) {
+                box.SetSelection(0, 0);
+                QTest::keyClicks(&box, "X");
+            }
+            box.SetSelection(c.anchor, c.caret);
+            Press(QKeySequence::Copy);
+            afterwards[then]();
+            // Made afresh each time it is asked for, and the same each time.
+            EXPECT_EQ(clipboard->text(), c.copied);
+            EXPECT_EQ(clipboard->mimeData()->data("text/plain"), c.copied.toUtf8());
+        }
+    }
 }
 
 TEST_F(TextBox, ReadOnlyBoxCopiesButDoesNotChange) {
