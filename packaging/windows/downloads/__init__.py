@@ -8,7 +8,8 @@ both downloads carries one time, SOURCE_DATE_EPOCH (else the commit's time, from
 are listed in a fixed order; no PE file may carry a link time.
 
 The modules: stage (the installed folder, its times and modes), pe (a PE file's link time),
-archive (the ZIP), installer (makensis).
+archive (the ZIP), bitmap (the installer's wizard picture, from the program's icon), installer
+(makensis).
 """
 
 

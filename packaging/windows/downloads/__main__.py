@@ -6,6 +6,7 @@ import shutil
 import sys
 
 from . import DownloadError, archive, installer, stage
+from .bitmap import wizard_bitmap
 
 
 def settings(build):
@@ -34,10 +35,13 @@ def make_downloads(build, out):
     stage.settle(os.path.join(work, folder), epoch)
 
     archive.write_zip(work, folder, os.path.join(work, names["zip"]), epoch)
+    with open(os.path.join(names["source"], "resources", "quillorn.ico"), "rb") as f:
+        icon = f.read()
+    with open(os.path.join(work, "wizard.bmp"), "wb") as f:
+        f.write(wizard_bitmap(icon))
     with open(os.path.join(work, "files.nsh"), "w", encoding="utf-8") as f:
         f.write(installer.file_macros(work, folder))
-    installer.make_installer(names["nsi"], work, os.path.join(work, "files.nsh"),
-                             names["installer"])
+    installer.make_installer(names["nsi"], work, "files.nsh", "wizard.bmp", names["installer"])
 
     os.makedirs(out, exist_ok=True)
     for name in (names["zip"], names["installer"]):

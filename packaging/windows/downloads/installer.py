@@ -54,13 +54,15 @@ def makensis():
     return found
 
 
-def make_installer(nsi, root, files_nsh, out):
-    """Runs makensis on the script in root, which holds the program's folder and files_nsh;
-    writes the installer to `out` (a path under root)."""
-    # The script and the file names are read as UTF-8 and the log written so, whatever the
+def make_installer(nsi, root, files_nsh, wizard, out):
+    """Runs makensis on the script nsi in the folder root, which holds the program's folder,
+    files_nsh and the wizard picture; writes the installer to `out`. The last three are named
+    relative to root, so that no path of the build machine reaches makensis but the script's and
+    the icon's in it."""
+    # The script and the file names are read as UTF-8, and the log written so, whatever the
     # locale.
     command = [makensis(), "-V2", "-NOCD", "-INPUTCHARSET", "UTF8", "-OUTPUTCHARSET", "UTF8",
-               f"-DFILES={files_nsh}", f"-DOUTFILE={out}", nsi]
+               f"-DFILES={files_nsh}", f"-DWIZARD={wizard}", f"-DOUTFILE={out}", nsi]
     result = subprocess.run(command, cwd=root, capture_output=True, text=True)
     if result.returncode != 0 or not os.path.isfile(os.path.join(root, out)):
         raise DownloadError(f"makensis failed:\n{result.stdout}{result.stderr}")
