@@ -124,10 +124,14 @@ class IncludeScanner(unittest.TestCase):
              ["zlib.h", "qfoo_p.h"]),
             ("spaced directive", '  #  include "a.h"\n', ["a.h"]),
             ("a macro include is no name", "#include QT_HEADER\n", []),
+            ("#ifdef of another system", '#ifdef Q_OS_UNIX\n#include "unix.h"\n#endif\n'
+             '#include "after.h"\n', ["after.h"]),
             ("#if defined(...) with a comment", '#if defined(Q_OS_MACOS) // Apple only\n'
              '#include "mac.h"\n#endif\n', []),
             ("#if defined X without brackets", '#if defined Q_OS_LINUX\n#include "l.h"\n#endif\n',
              []),
+            ("its #else is compiled", '#ifdef Q_OS_DARWIN\n#include "mac.h"\n#else\n'
+             '#include "win.h"\n#endif\n', ["win.h"]),
             ("its #elif is compiled", '#if defined(Q_OS_WASM)\n#include "w.h"\n'
              '#elif defined(Q_OS_WIN)\n#include "win.h"\n#endif\n', ["win.h"]),
             ("Windows and unknown conditions are compiled", '#ifdef Q_OS_WIN\n#include "a.h"\n'
@@ -135,6 +139,8 @@ class IncludeScanner(unittest.TestCase):
              '#ifndef Q_OS_UNIX\n#include "c.h"\n#endif\n', ["a.h", "b.h", "c.h"]),
             ("a condition of two terms is compiled",
              '#if defined(Q_OS_UNIX) && !defined(Q_OS_WASM)\n#include "u.h"\n#endif\n', ["u.h"]),
+            ("nested in a dead block stays dead", '#ifdef Q_OS_IOS\n#ifdef Q_OS_WIN\n'
+             '#include "x.h"\n#endif\n#include "y.h"\n#endif\n#include "z.h"\n', ["z.h"]),
             ("stray #endif and #else", '#endif\n#else\n#include "a.h"\n', ["a.h"]),
         )
         for name, text, names in cases:

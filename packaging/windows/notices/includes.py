@@ -4,7 +4,10 @@ compiler for Windows would: blocks only another system compiles are left out."""
 import os
 import re
 
-DIRECTIVE = re.compile(r"^\s*#\s*(if|ifdef|ifndef|elif|else|endif|include)\b\s*(.*)$", re.M)
+# Blanks within the line only: a directive without words (#else, #endif) must not take the next
+# line's directive as its own.
+DIRECTIVE = re.compile(r"^[ \t]*#[ \t]*(if|ifdef|ifndef|elif|else|endif|include)\b[ \t]*(.*)$",
+                       re.M)
 # Blocks under one of these alone (#ifdef X, #if defined(X)) are never compiled for Windows.
 NOT_WINDOWS = {"Q_OS_UNIX", "Q_OS_DARWIN", "Q_OS_MACOS", "Q_OS_IOS", "Q_OS_LINUX",
                "Q_OS_ANDROID", "Q_OS_WASM", "Q_OS_QNX", "Q_OS_VXWORKS", "Q_OS_INTEGRITY"}
