@@ -11,6 +11,7 @@ import shutil
 import struct
 import subprocess
 import tempfile
+import time
 import unittest
 import zipfile
 import zlib
@@ -60,6 +61,7 @@ class Zip(TempFolders):
         out = os.path.join(root, "out.zip")
         old = os.environ.get("TZ")
         os.environ["TZ"] = tz
+        time.tzset()
         try:
             archive.write_zip(root, name, out, EPOCH)
         finally:
@@ -67,18 +69,20 @@ class Zip(TempFolders):
                 del os.environ["TZ"]
             else:
                 os.environ["TZ"] = old
+            time.tzset()
         with open(out, "rb") as f:
             return f.read()
 
     def test_the_same_bytes_whatever_the_order_umask_times_and_time_zone(self):
-        first = self.make(self.ORDER, 0o022, "UTC")
-        second = self.make(list(reversed(self.ORDER)), 0o077, "America/New_York")
+        # Time zones as POSIX writes them, which need no time zone data.
+        first = self.make(self.ORDER, 0o022, "UTC0")
+        second = self.make(list(reversed(self.ORDER)), 0o077, "XST+9:30")
         self.assertEqual(first, second)
 
     def test_entries_in_path_order_with_the_time_and_modes(self):
         root = self.folder()
         with open(os.path.join(root, "z.zip"), "wb") as f:
-            f.write(self.make(self.ORDER, 0o077, "Asia/Tokyo"))
+            f.write(self.make(self.ORDER, 0o077, "YST-13:45"))
         with zipfile.ZipFile(os.path.join(root, "z.zip")) as package:
             self.assertIsNone(package.testzip())
             infos = package.infolist()

@@ -56,7 +56,7 @@ class SameBytes(unittest.TestCase):
         out = tempfile.mkdtemp(prefix="quillorn-downloads-again-")
         self.addCleanup(shutil.rmtree, out)
         time.sleep(2)  # a ZIP's times count in steps of two seconds
-        env = dict(os.environ, TZ="Pacific/Chatham", LC_ALL="C.UTF-8", LANG="C.UTF-8")
+        env = dict(os.environ, TZ="XST-13:45", LC_ALL="C.UTF-8", LANG="C.UTF-8")
         result = subprocess.run(["bash", "-c", 'umask 077 && exec "$0" "$@"', MAKE_DOWNLOADS,
                                  self.build, out], env=env, capture_output=True, text=True,
                                 timeout=900)
