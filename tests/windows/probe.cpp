@@ -6,13 +6,21 @@
 //   quillorn_probe window <title>
 //       writes "left top right bottom client-left client-top" of the visible top-level window
 //       with that caption, in the screen's own pixels; exit code 3 when there is none
+//   quillorn_probe texts <title>
+//       writes the text of each visible control of the visible top-level window with that
+//       caption, blanks at its end aside (an installer's pages add one), in UTF-8, each followed
+//       by a NUL byte; exit code 3 when there is no such window
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 #include <cwchar>
+#include <string>
 
 namespace {
 
@@ -60,6 +68,66 @@ int Window(const wchar_t* title) {
     return 0;
 }
 
+// The control's text as another process asks for it: WM_GETTEXT, which the system carries
+// across processes, with a deadline, so that a hung program cannot hang the probe.
+std::wstring ControlText(HWND control) {
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(control, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length) ||
+        length == 0)
+        return {};
+    std::wstring text(length + 1, L'\0');
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutW(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]),
+                             SMTO_ABORTIFHUNG, 5000, &copied))
+        return {};
+    text.resize(copied);
+    return text;
+}
+
+BOOL CALLBACK WriteText(HWND control, LPARAM) {
+    if (!IsWindowVisible(control))
+        return TRUE;
+    const std::wstring text = ControlText(control);
+    if (text.empty())
+        return TRUE;
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &bytes[0], size,
+                        nullptr, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    std::fputc('\0', stdout);
+    return TRUE;
+}
+
+struct Search {
+    std::wstring title;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK MatchTitle(HWND window, LPARAM search) {
+    auto& wanted = *reinterpret_cast<Search*>(search);
+    wchar_t text[256] = {};
+    const int length = GetWindowTextW(window, text, 256);
+    std::wstring title(text, static_cast<size_t>(length > 0 ? length : 0));
+    title.erase(title.find_last_not_of(L' ') + 1);
+    if (title != wanted.title || !IsWindowVisible(window))
+        return TRUE;
+    wanted.found = window;
+    return FALSE;
+}
+
+int Texts(const wchar_t* title) {
+    Search search{title};
+    EnumWindows(MatchTitle, reinterpret_cast<LPARAM>(&search));
+    const HWND window = search.found;
+    if (window == nullptr)
+        return 3;
+    _setmode(_fileno(stdout), _O_BINARY); // the texts' own line breaks, unchanged
+    EnumChildWindows(window, WriteText, 0);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -67,6 +135,9 @@ int wmain(int argc, wchar_t** argv) {
         return Manifest(argv[2]);
     if (argc == 3 && std::wcscmp(argv[1], L"window") == 0)
         return Window(argv[2]);
-    std::fputs("usage: quillorn_probe manifest <program.exe> | window <title>\n", stderr);
+    if (argc == 3 && std::wcscmp(argv[1], L"texts") == 0)
+        return Texts(argv[2]);
+    std::fputs("usage: quillorn_probe manifest <program.exe> | window <title> | texts <title>\n",
+               stderr);
     return 2;
 }

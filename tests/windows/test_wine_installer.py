@@ -1,13 +1,17 @@
 """The Windows installer as a person runs it, under a fresh Wine prefix on a private X server:
 installed silently for the current user, checked (files, Start-menu shortcut, "Installed apps"
 entry), the program started from where the shortcut points until a sweep opens and simplifies,
-then uninstalled silently and checked gone. Also the licences both downloads carry.
+then uninstalled silently and checked gone; and stepped through page by page, as with a double
+click, each page's words and pictures checked. Also the licences both downloads carry.
 
 Set by scripts/test: QUILLORN_INSTALLER, QUILLORN_ZIP (the same install tree, to compare with),
-QUILLORN_VERSION, QUILLORN_CLIPBOARD_TOOL, QUILLORN_WINE, QUILLORN_WINESERVER. The window and
+QUILLORN_VERSION, QUILLORN_CLIPBOARD_TOOL, QUILLORN_PROBE_TOOL, QUILLORN_WINE,
+QUILLORN_WINESERVER, PYTHONPATH (packaging/windows, for the wizard picture the installer must
+show) and, when the pages' screenshots are wanted, QUILLORN_SCREENSHOTS (a folder). The window and
 clipboard helpers are those of the ZIP's test (test_wine_program).
 """
 
+import glob
 import ntpath
 import os
 import re
@@ -18,6 +22,7 @@ import unittest
 import zipfile
 
 import test_wine_program as zip_test
+from downloads.bitmap import wizard_bitmap
 from support.e2e_case import FIXTURES
 from support.x11_driver import XServer, layout, wait_for
 
@@ -26,6 +31,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 VERSION = zip_test.VERSION
 UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillorn"
 NOTICES = "THIRD-PARTY-NOTICES.txt"
+SETUP_TITLE = "Quillorn Setup"
+ICON = os.path.join(os.path.dirname(os.path.dirname(HERE)), "resources", "quillorn.ico")
 
 
 def read_shortcut(path):
@@ -74,6 +81,7 @@ class WindowsInstaller(zip_test.WineProgramDriver, unittest.TestCase):
     def setUpClass(cls):
         cls.installer = zip_test.required("QUILLORN_INSTALLER")
         cls.clipboard_tool = zip_test.required("QUILLORN_CLIPBOARD_TOOL")
+        cls.probe_tool = zip_test.required("QUILLORN_PROBE_TOOL")
         cls.root = tempfile.mkdtemp(prefix="quillorn-wine-installer-")
         try:
             # The ZIP, unpacked: the folder the installer must reproduce.
@@ -210,7 +218,85 @@ class WindowsInstaller(zip_test.WineProgramDriver, unittest.TestCase):
             raise AssertionError("no main window; program output:\n" + self.output()) from None
         return process, window
 
+    def page_texts(self):
+        """The texts of the installer window's visible controls, or None while it has none."""
+        result = self.wine.run(self.probe_tool, "texts", SETUP_TITLE, timeout=60)
+        if result.returncode == 3:
+            return None
+        self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+        return [t.decode("utf-8") for t in result.stdout.split(b"\0") if t]
+
+    def wait_page(self, heading):
+        """The texts of the page whose heading is given, once it shows."""
+        def shown():
+            texts = self.page_texts()
+            return texts if texts and heading in texts else None
+        return wait_for(shown, 60, f"the installer's page {heading!r}")
+
+    def keep_screenshot(self, window, page):
+        folder = os.environ.get("QUILLORN_SCREENSHOTS")
+        if folder:
+            os.makedirs(folder, exist_ok=True)
+            self.x.screenshot(window, os.path.join(folder, f"installer-{page}.png"))
+
+    def assert_our_picture(self):
+        """The wizard picture the installer unpacked for its pages is the one made from our
+        icon, not NSIS's own."""
+        temp = self.unix(self.ask_wine("%TEMP%"))
+        unpacked = glob.glob(os.path.join(temp, "ns*.tmp", "modern-wizard.bmp"))
+        self.assertTrue(unpacked, f"no wizard picture under {temp}")
+        with open(ICON, "rb") as f:
+            ours = wizard_bitmap(f.read())
+        for path in unpacked:
+            with open(path, "rb") as f:
+                self.assertTrue(f.read() == ours, f"{path} is not the picture of our icon")
+
     # --- the tests -------------------------------------------------------------------------
+    def test_pages_say_what_goes_where_for_whom_with_our_picture_and_name(self):
+        """Stepped through as after a double click: Next, Install, Finish."""
+        self.log_path = os.path.join(self.root, "installer-pages.log")
+        log = open(self.log_path, "wb")
+        self.addCleanup(log.close)
+        process = self.wine.start(self.installer, self.root, log)
+        self.addCleanup(self.stop, process)
+        window = self.one_window(SETUP_TITLE, 90, "the installer's window")
+
+        texts = self.wait_page("Welcome to Quillorn Setup")
+        welcome = [t for t in texts if t.startswith("Setup will install")]
+        self.assertEqual(len(welcome), 1, texts)
+        for words in (f"Quillorn {VERSION} for your Windows account only",
+                      "It needs no administrator rights",
+                      "go into the folder\r\n" + self.default_place + "\r\n",
+                      "Start menu", "Uninstall removes it again",
+                      "Nothing else on this computer is changed"):
+            self.assertIn(words, welcome[0])
+        self.assertFalse([t for t in texts if "system files" in t or "Nullsoft" in t], texts)
+        self.assert_our_picture()
+        self.keep_screenshot(window, "1-welcome")
+
+        self.key_to(window, "Return")
+        texts = self.wait_page("Choose Install Location")
+        # Our name and version at the foot of the page, where NSIS puts its own.
+        self.assertIn(f"Quillorn {VERSION}", [t.strip() for t in texts])
+        self.assertFalse([t for t in texts if "Nullsoft" in t], texts)
+        self.keep_screenshot(window, "2-folder")
+
+        self.key_to(window, "Return")
+        texts = self.wait_page("Completing Quillorn Setup")
+        self.assertFalse([t for t in texts if "Nullsoft" in t], texts)
+        self.assertIn("Run Quillorn", texts)
+        self.keep_screenshot(window, "3-finish")
+
+        # Finish, its box ticked, starts the program where it was installed.
+        self.key_to(window, "Return")
+        self.assertEqual(process.wait(60), 0, self.output())
+        program = self.one_window(zip_test.TITLE, 90, "the program, started by Finish")
+        self.assert_installed(self.default_place)
+        self.click(program, "Button2")
+        wait_for(lambda: not self.windows_named(zip_test.TITLE), 60, "the program to end")
+        self.uninstall(self.default_place)
+        self.assert_gone(self.default_place)
+
     def test_installer_carries_the_icon_and_a_version_resource_and_so_does_its_uninstaller(self):
         self.assertEqual(os.path.basename(self.installer),
                          f"quillorn-{VERSION}-windows-x64-setup.exe")

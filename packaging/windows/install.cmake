@@ -2,7 +2,7 @@
 # folder that runs without Qt installed. The program, its DLLs and its plugins sit together at
 # the top of it, beside the licence. Installing copies Qt's DLLs and plugins beside the program,
 # with windeployqt where Qt has it (Qt built on Windows), else with
-# cmake/QuillornDeployWindows.cmake (Qt cross-built, e.g. by scripts/build-qt-windows).
+# deploy.cmake (Qt cross-built, e.g. by scripts/build-qt-windows).
 install(TARGETS quillorn RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
 
@@ -34,10 +34,10 @@ install(CODE "set(QUILLORN_PROGRAM \"${program}\")
               set(QUILLORN_DLL_DIRS \"${dll_dirs}\")
               set(QUILLORN_OBJDUMP \"${CMAKE_OBJDUMP}\")
               set(QUILLORN_STRIP \"${CMAKE_STRIP}\")")
-install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/QuillornDeployWindows.cmake)
-# Beside them, their licences: THIRD-PARTY-NOTICES.txt, LGPL-3.txt and GPL-3.txt.
+install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/deploy.cmake)
+# Beside them, their licences: THIRD-PARTY-NOTICES.txt, LGPL-3.txt and GPL-3.txt, written by
+# the Python package notices/ (-B: nothing written into the source tree).
 find_program(QUILLORN_PYTHON python3 REQUIRED)
-install(CODE "execute_process(COMMAND \"${QUILLORN_PYTHON}\"
-              \"${PROJECT_SOURCE_DIR}/scripts/windows-notices\" \"${QT6_INSTALL_PREFIX}\"
-              \"${CMAKE_CXX_COMPILER}\" \"\${CMAKE_INSTALL_PREFIX}\"
-              COMMAND_ERROR_IS_FATAL ANY)")
+install(CODE "execute_process(COMMAND \"${QUILLORN_PYTHON}\" -B -m notices
+              \"${QT6_INSTALL_PREFIX}\" \"${CMAKE_CXX_COMPILER}\" \"\${CMAKE_INSTALL_PREFIX}\"
+              WORKING_DIRECTORY \"${CMAKE_CURRENT_LIST_DIR}\" COMMAND_ERROR_IS_FATAL ANY)")
