@@ -1,8 +1,6 @@
 # GoogleTest for the tests. A native build takes the installed package; a cross build sets
 # QUILLORN_GTEST_SOURCE to GoogleTest's sources (Debian: /usr/src/googletest) and builds them
 # here with the same toolchain, since no installed library fits the target.
-set(QUILLORN_GTEST_SOURCE "" CACHE PATH "GoogleTest sources to build with the project's toolchain")
-
 if(QUILLORN_GTEST_SOURCE)
     set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

@@ -1,6 +1,6 @@
-# Checks, as a build step, that the files of one source folder include headers only from the
-# folders that folder may use. Run as a script:
-#   cmake -DFOLDER=text -DALLOWED="core" -DFILES="a.h;b.cpp" -DSTAMP=out -P QuillornLayering.cmake
+# Checks, as a build step, that the files of one part of src/ include headers only from the
+# folders that part may use. Run as a script:
+#   cmake -DPART=src/text/ -DALLOWED="core" -DFILES="a.h;b.cpp" -DSTAMP=out -P QuillornLayering.cmake
 cmake_minimum_required(VERSION 3.25)
 set(folders core text textbox gui platform)
 set(bad "")
@@ -8,7 +8,9 @@ foreach(file IN LISTS FILES)
     file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z_]+/")
     foreach(line IN LISTS includes)
         string(REGEX REPLACE "^[^\"]*\"([a-z_]+)/.*$" "\\1" used "${line}")
-        if(used IN_LIST folders AND NOT used STREQUAL FOLDER AND NOT used IN_LIST ALLOWED)
+        get_filename_component(own "${file}" DIRECTORY)
+        get_filename_component(own "${own}" NAME)
+        if(used IN_LIST folders AND NOT used STREQUAL own AND NOT used IN_LIST ALLOWED)
             string(APPEND bad "\n  ${file}: ${line}")
         endif()
     endforeach()
@@ -19,6 +21,6 @@ if(bad)
     else()
         set(allowed "nothing of ours")
     endif()
-    message(FATAL_ERROR "src/${FOLDER}/ may use ${allowed}, but:${bad}")
+    message(FATAL_ERROR "${PART} may use ${allowed}, but:${bad}")
 endif()
 file(TOUCH "${STAMP}")
