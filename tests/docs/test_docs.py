@@ -8,7 +8,6 @@ use exactly as src/CMakeLists.txt declares it (the build leaves that list in par
 import glob
 import os
 import re
-import subprocess
 import unittest
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -22,10 +21,13 @@ SOURCE_SUFFIXES = (".h", ".cpp", ".cmake", ".py", ".ui", ".in", ".awk", ".sh", "
 
 
 def tracked():
-    """The tree's files, as git has them; the folders they lie in."""
-    out = subprocess.run(["git", "-C", ROOT, "ls-files", "-z"], check=True,
-                         capture_output=True).stdout.decode()
-    files = [f for f in out.split("\0") if f]
+    """The tree's files (build trees and git's folder left out); the folders they lie in."""
+    files = []
+    for folder, subfolders, names in os.walk(ROOT):
+        top = folder == ROOT
+        subfolders[:] = [d for d in subfolders
+                         if d != ".git" and not (top and d.startswith("build"))]
+        files += [os.path.relpath(os.path.join(folder, n), ROOT) for n in names]
     folders = {os.path.dirname(f) for f in files}
     for f in list(folders):
         while f:
@@ -42,6 +44,13 @@ def read(page):
 def without_code_blocks(text):
     """Fenced blocks hold commands and program output, whose paths are build trees or examples."""
     return re.sub(r"^```.*?^```", "", text, flags=re.S | re.M)
+
+
+def anchors(text):
+    """The anchors of a page's headings, as the forge names them: lower case, punctuation dropped,
+    blanks made hyphens."""
+    return {re.sub(r"[^\w\- ]", "", h.strip().lower()).replace(" ", "-")
+            for h in re.findall(r"^#+ (.*)$", without_code_blocks(text), flags=re.M)}
 
 
 def pattern(word):
@@ -78,13 +87,18 @@ class NamedPaths(unittest.TestCase):
                             f"{page} names the file {word}, which is nowhere in the tree")
 
     def test_links_lead_somewhere(self):
+        """A link to a page of ours leads to it, and to a heading there when it names one."""
         for page in PAGES:
             for target in re.findall(r"\]\(([^)\s]+)\)", read(page)):
-                if re.match(r"[a-z]+:", target) or target.startswith("#"):
+                if re.match(r"[a-z]+:", target):
                     continue
-                path = os.path.normpath(os.path.join(os.path.dirname(page), target.split("#")[0]))
+                file, _, anchor = target.partition("#")
+                path = os.path.normpath(os.path.join(os.path.dirname(page), file)) if file else page
                 with self.subTest(page=page, link=target):
                     self.assertTrue(self.exists(path), f"{page} links to {target}, not here")
+                    if anchor and path.endswith(".md"):
+                        self.assertIn(anchor, anchors(read(path)),
+                                      f"{page} links to {target}: {path} has no such heading")
 
 
 def table_rows(text, heading):
