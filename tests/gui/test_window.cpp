@@ -10,7 +10,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextLayout>
@@ -277,6 +279,17 @@ TEST(MainWindow, ProgramFileAndFolderAreSetAtCreation) {
     EXPECT_EQ(ProgramFolder, ProgramFolderOf(expected));
     ASSERT_FALSE(ProgramFolder.empty());
     EXPECT_EQ(ProgramFolder.back(), QDir::separator().toLatin1());
+}
+
+// The icon is a resource of the program, written without file times; where Qt can draw SVG the
+// windows take it (elsewhere they keep the program file's own icon).
+TEST(MainWindow, IconResourceLoadsAndIsTheWindowsIconWhereSvgIsDrawn) {
+    QFile icon(QStringLiteral(":/quillorn.svg"));
+    ASSERT_TRUE(icon.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(icon.readAll().contains("<svg"));
+    if (QImageReader::supportedImageFormats().contains("svg")) {
+        EXPECT_FALSE(TApplication::Instance()->windowIcon().isNull());
+    }
 }
 
 } // namespace

@@ -25,8 +25,7 @@ TEST(FuzzRegressions, Replay) {
 #include "fuzz_targets.inc"
 #undef QUILLORN_FUZZ_TARGET
     };
-    const std::filesystem::path root =
-        std::filesystem::path(__FILE__).parent_path() / "regressions";
+    const std::filesystem::path root = QUILLORN_REGRESSIONS_DIR;
     // A folder no target names would never be replayed.
     for (const auto& folder : std::filesystem::directory_iterator(root))
         if (folder.is_directory() && std::ranges::none_of(targets, [&](const Target& target) {
