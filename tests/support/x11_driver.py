@@ -113,7 +113,38 @@ def require_tools(*tools):
         raise RuntimeError("missing tools (scripts/setup installs them): " + " ".join(missing))
 
 
-class XServer:
+class _Display:
+    """What XServer and Weston share: a server process of their own, the helper processes that
+    hold what a test put on the clipboard, and running a client with the display's environment
+    (self.env)."""
+
+    def run(self, *args, timeout=10, check=True):
+        """Runs a client of this display."""
+        result = subprocess.run(args, env=self.env, capture_output=True, timeout=timeout)
+        if check and result.returncode != 0:
+            raise RuntimeError(f"{args[0]} failed: {result.stderr.decode(errors='replace')}")
+        return result
+
+    def close_helpers(self):
+        """Ends the clipboard helpers that still hold something we put on the clipboard."""
+        for helper in self.helpers:
+            if helper.poll() is None:
+                helper.terminate()
+                helper.wait(5)
+        self.helpers = []
+
+    def close(self):
+        self.close_helpers()
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+class XServer(_Display):
     """A private Xvfb at 96 dpi on a free display, with no window manager."""
 
     platform = "xcb"  # Qt's platform for a program on this display
@@ -144,30 +175,6 @@ class XServer:
         self.env = dict(os.environ, DISPLAY=self.display)
         self.env.pop("WAYLAND_DISPLAY", None)
         self.helpers = []
-
-    def run(self, *args, timeout=10, check=True):
-        result = subprocess.run(args, env=self.env, capture_output=True, timeout=timeout)
-        if check and result.returncode != 0:
-            raise RuntimeError(f"{args[0]} failed: {result.stderr.decode(errors='replace')}")
-        return result
-
-    def close_helpers(self):
-        """Ends the xclip processes that still hold something we put on the clipboard."""
-        for helper in self.helpers:
-            if helper.poll() is None:
-                helper.terminate()
-                helper.wait(5)
-        self.helpers = []
-
-    def close(self):
-        self.close_helpers()
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
 
     # --- input -----------------------------------------------------------------------------
     def click(self, x, y):
@@ -298,7 +305,7 @@ class XServer:
             xlib.XCloseDisplay(display)
 
 
-class Weston:
+class Weston(_Display):
     """Weston on an XServer through its x11 backend, which gives it a real seat (its headless
     backend has none, and Qt's Wayland plugin needs one), for running the program on Qt's
     wayland platform. Offers the program and the tests what XServer does: input goes in through
@@ -364,29 +371,8 @@ class Weston:
         except FileNotFoundError:
             return ""
 
-    def run(self, *args, timeout=10, check=True):
-        """Runs a Wayland client of this compositor."""
-        result = subprocess.run(args, env=self.env, capture_output=True, timeout=timeout)
-        if check and result.returncode != 0:
-            raise RuntimeError(f"{args[0]} failed: {result.stderr.decode(errors='replace')}")
-        return result
-
-    def close_helpers(self):
-        for helper in self.helpers:
-            if helper.poll() is None:
-                helper.terminate()
-                helper.wait(5)
-        self.helpers = []
-
     def close(self):
-        self.close_helpers()
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        super().close()
         shutil.rmtree(self.runtime_dir, ignore_errors=True)
         self.x.close()
 
