@@ -284,7 +284,8 @@ class WindowsInstaller(zip_test.WineProgramDriver, unittest.TestCase):
         self.key_to(window, "Return")
         texts = self.wait_page("Completing Quillorn Setup")
         self.assertFalse([t for t in texts if "Nullsoft" in t], texts)
-        self.assertIn("Run Quillorn", texts)
+        # NSIS writes the box's label with its access key marked: "&Run Quillorn".
+        self.assertIn("Run Quillorn", [t.replace("&", "") for t in texts])
         self.keep_screenshot(window, "3-finish")
 
         # Finish, its box ticked, starts the program where it was installed.

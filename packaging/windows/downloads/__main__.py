@@ -41,6 +41,10 @@ def make_downloads(build, out):
         f.write(wizard_bitmap(icon))
     with open(os.path.join(work, "files.nsh"), "w", encoding="utf-8") as f:
         f.write(installer.file_macros(work, folder))
+    # makensis copies the time of the files it is given into the installer: the wizard's picture
+    # and the file list bear the commit's time like everything else in it.
+    for name in ("wizard.bmp", "files.nsh"):
+        os.utime(os.path.join(work, name), (epoch, epoch))
     installer.make_installer(names["nsi"], work, "files.nsh", "wizard.bmp", names["installer"])
 
     os.makedirs(out, exist_ok=True)
