@@ -546,9 +546,12 @@ class Program:
     def toggle_band(self, index):
         self.x.click(*band_centre(index, self.origin))
 
-    def open_file(self, name, timeout=10):
+    def open_file(self, name, timeout=None):
         """Open src, type `name` into the dialog's file-name field, Enter. Returns the time the
-        Enter key went in."""
+        Enter key went in. Each step waits `timeout` seconds, by default 10, or 30 under an
+        emulator, where the dialog's first showing alone can take several seconds."""
+        if timeout is None:
+            timeout = 30 if emulator() else 10
         self.click("Button1")
         dialog = wait_for(lambda: (self.dialogs() or [None])[0], timeout, "the open dialog")
         wait_for(lambda: self.x.focused() == dialog, timeout, "the dialog to take the keyboard")
