@@ -3,7 +3,7 @@
 // primary selection (the incremental transfer of the ICCCM, 2.7.2). Qt's own transfer sends up
 // to 16 MB in one request, and the X server copies a request that large and relays it to the
 // reader in many small writes, each moving what is left of it: a large text then costs the
-// server and its reader several times what the same bytes cost in pieces of a few hundred KB
+// server and its reader more than twice what the same bytes cost in pieces of a few hundred KB
 // (docs/performance.md). Here each piece is read from the text only when the reader asks for
 // it, so no copy of the whole text is made either.
 //
