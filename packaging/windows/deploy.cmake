@@ -48,9 +48,14 @@ endforeach()
 set(_quillorn_seen "")
 while(_quillorn_queue)
     list(POP_FRONT _quillorn_queue file)
-    execute_process(COMMAND "${QUILLORN_OBJDUMP}" -p "${file}" OUTPUT_VARIABLE dump
-                    COMMAND_ERROR_IS_FATAL ANY)
+    # objdump translates its labels ("DLL Name" reads "Nom DLL" in French): read them untranslated.
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E env LC_ALL=C "${QUILLORN_OBJDUMP}" -p "${file}"
+                    OUTPUT_VARIABLE dump COMMAND_ERROR_IS_FATAL ANY)
     string(REGEX MATCHALL "DLL Name: [^\r\n]+" imports "${dump}")
+    # Every program and plugin imports at least Windows' own kernel32.dll.
+    if(NOT imports)
+        message(FATAL_ERROR "deploy: objdump -p lists no DLL that ${file} imports")
+    endif()
     foreach(import IN LISTS imports)
         string(REGEX REPLACE "^DLL Name: " "" name "${import}")
         string(STRIP "${name}" name)
