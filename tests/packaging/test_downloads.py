@@ -198,7 +198,7 @@ class LinkTime(unittest.TestCase):
 
 def png(width, height, rows, filters):
     """An 8-bit RGBA PNG of rows of RGBA bytes, each row coded with its own filter: an encoder
-    written apart from the decoder, as the PNG specification gives the filters."""
+    written apart from the decoder, as PNG itself defines the filters."""
     def paeth(a, b, c):
         p = a + b - c
         return min((abs(p - a), 0, a), (abs(p - b), 1, b), (abs(p - c), 2, c))[2]
