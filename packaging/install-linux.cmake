@@ -5,6 +5,8 @@
 # with its reason.
 include(GNUInstallDirs)
 install(TARGETS quillorn RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The clipboard's keeper is started by the program, never by a person: a helper program's place.
+install(TARGETS quillorn_keep_clipboard RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/quillorn)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/quillorn.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/quillorn.svg

@@ -212,6 +212,24 @@ class XServer(_Display):
         self.helpers.append(helper)
         wait_for(lambda: self.clipboard() == data, 10, "xclip to own the clipboard")
 
+    def selection_owner(self, selection):
+        """The window that owns the selection named `selection`, 0 when none does."""
+        xlib = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+        xlib.XOpenDisplay.restype = ctypes.c_void_p
+        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        xlib.XInternAtom.restype = ctypes.c_ulong
+        xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        xlib.XGetSelectionOwner.restype = ctypes.c_ulong
+        xlib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        display = xlib.XOpenDisplay(self.display.encode())
+        if not display:
+            raise RuntimeError("cannot open " + self.display)
+        try:
+            return xlib.XGetSelectionOwner(display, xlib.XInternAtom(display, selection.encode(), 0))
+        finally:
+            xlib.XCloseDisplay(display)
+
     def wait_clipboard_change(self, before, timeout):
         """Waits until the clipboard holds something other than `before`; returns it."""
         def changed():
