@@ -50,14 +50,16 @@ install(FILES ${PROJECT_SOURCE_DIR}/resources/quillorn.metainfo.xml
 install(FILES lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
         RENAME ${PROJECT_NAME})
 
-# A stripped program (cpack, cmake --install --strip) also loses the compiler's version notes,
-# as Debian's own packages do.
+# A stripped program and keeper (cpack, cmake --install --strip) also lose the compiler's version
+# notes, as Debian's own packages do.
 if(CMAKE_OBJCOPY)
-    set(program "${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:quillorn>")
-    install(CODE "
-        if(CMAKE_INSTALL_DO_STRIP)
-            execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
-                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${program}\"
-                            COMMAND_ERROR_IS_FATAL ANY)
-        endif()")
+    foreach(program "${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:quillorn>"
+                    "${CMAKE_INSTALL_LIBEXECDIR}/quillorn/$<TARGET_FILE_NAME:quillorn_keep_clipboard>")
+        install(CODE "
+            if(CMAKE_INSTALL_DO_STRIP)
+                execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${program}\"
+                                COMMAND_ERROR_IS_FATAL ANY)
+            endif()")
+    endforeach()
 endif()

@@ -29,11 +29,13 @@ import unittest
 from xml.etree import ElementTree
 
 from support.e2e_case import FIXTURES, HF_SWEEP_RESULT, UNTICKED
-from support.x11_driver import Program, XServer
+from support.x11_driver import Program, XServer, emulator
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 BINARY = "usr/bin/quillorn"
+# Started by the program as it ends, to keep its text on the X11 clipboard.
+KEEPER = "usr/libexec/quillorn/quillorn-keep-clipboard"
 DESKTOP_ENTRY = "usr/share/applications/quillorn.desktop"
 ICON = "usr/share/icons/hicolor/scalable/apps/quillorn.svg"
 DOC = "usr/share/doc/quillorn"
@@ -108,16 +110,16 @@ class DebianPackage(unittest.TestCase):
         self.assertFalse(any(d.endswith("-dev") for d in depends), depends)
 
     def test_files_stand_where_the_desktop_expects_them(self):
-        binary = os.path.join(self.root, BINARY)
-        self.assertTrue(os.access(binary, os.X_OK), BINARY)
-        with open(binary, "rb") as f:
-            header = f.read(20)
-        self.assertEqual(header[:4], b"\x7fELF")
-        # A little-endian ELF file's machine field: the program is built for the package's
-        # architecture.
-        self.assertEqual(header[5], 1)
-        self.assertEqual(int.from_bytes(header[18:20], "little"),
-                         ELF_MACHINE[self.architecture()])
+        for name in (BINARY, KEEPER):
+            binary = os.path.join(self.root, name)
+            self.assertTrue(os.access(binary, os.X_OK), name)
+            with open(binary, "rb") as f:
+                header = f.read(20)
+            self.assertEqual(header[:4], b"\x7fELF")
+            # A little-endian ELF file's machine field: built for the package's architecture.
+            self.assertEqual(header[5], 1)
+            self.assertEqual(int.from_bytes(header[18:20], "little"),
+                             ELF_MACHINE[self.architecture()])
         with open(os.path.join(self.root, ICON), "rb") as f:
             self.assertIn(b"<svg", f.read(4096))
 
@@ -220,6 +222,10 @@ class DebianPackage(unittest.TestCase):
 
         x.request_close(program.window)
         self.assertEqual(program.wait_exit(30), 0, program.output())
+        # The installed keeper holds the result after the program has ended (a program for
+        # another processor cannot start it from under qemu-user).
+        if not emulator():
+            self.assertEqual(x.clipboard(), HF_SWEEP_RESULT)
 
 
 if __name__ == "__main__":
