@@ -1,11 +1,11 @@
-#include "gui/clipboard_at_exit.h"
+#include "clipboard/x11_after_exit.h"
 
 #ifdef QUILLORN_X11
 
+#include "clipboard/clipboard_mime_data.h"
 #include "platform/helper_process.h"
 #include "platform/x11_clipboard_manager.h"
 #include "platform/x11_selection.h"
-#include "textbox/text_box_clipboard.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QClipboard>
@@ -194,8 +194,8 @@ void KeepOnX11(void* connection) {
     // Our own texts are read piece by piece; another (a dialog's field copied) whole.
     std::optional<ClipboardText> ours;
     QByteArray other;
-    if (const auto* own = qobject_cast<const ClipboardMimeData*>(mime))
-        ours = own->Text();
+    if (const ClipboardText* own = OurClipboardText(QClipboard::Clipboard))
+        ours = *own;
     else if (mime->hasText())
         other = mime->text().toUtf8();
     else
@@ -232,17 +232,18 @@ void KeepOnX11(void* connection) {
 
 } // namespace
 
-void KeepClipboardAfterExit() noexcept {
+bool KeepAfterExitOnX11() noexcept {
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    auto* x11 =
+        app != nullptr ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 == nullptr || x11->connection() == nullptr)
+        return false;
     try {
-        auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-        if (app == nullptr)
-            return;
-        if (auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
-            x11 != nullptr && x11->connection() != nullptr)
-            KeepOnX11(x11->connection());
+        KeepOnX11(x11->connection());
     } catch (...) {
         // Nothing is left to report to at the end: the clipboard goes as it would have.
     }
+    return true;
 }
 
 } // namespace quillorn
@@ -251,7 +252,9 @@ void KeepClipboardAfterExit() noexcept {
 
 namespace quillorn {
 
-void KeepClipboardAfterExit() noexcept {}
+bool KeepAfterExitOnX11() noexcept {
+    return false;
+}
 
 } // namespace quillorn
 
