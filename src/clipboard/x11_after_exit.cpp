@@ -34,7 +34,7 @@ using Clock = std::chrono::steady_clock;
 
 // A manager starts reading within moments of the request; some (xfce4-clipman) own the
 // selection but never answer, and are given up after this long.
-constexpr auto ManagerFirstSign = 2s;
+constexpr auto ManagerFirstSign = 1s;
 // Once it reads, it is given up after this long without a sign, or this long in all.
 constexpr auto ManagerPatience = 5s;
 constexpr auto ManagerLimit = 60s;

@@ -40,17 +40,22 @@ X11ClipboardSave::~X11ClipboardSave() {
     xcb_flush(c);
 }
 
-bool X11ClipboardSave::ManagerRuns() const {
+std::uint32_t X11ClipboardSave::ManagerWindow() const {
     auto* c = static_cast<xcb_connection_t*>(connection_);
     xcb_get_selection_owner_reply_t* owner =
         xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, manager_), nullptr);
-    const bool runs = owner != nullptr && owner->owner != XCB_NONE;
+    const xcb_window_t window = owner != nullptr ? owner->owner : XCB_NONE;
     std::free(owner);
-    return runs;
+    return window;
+}
+
+bool X11ClipboardSave::ManagerRuns() const {
+    return ManagerWindow() != XCB_NONE;
 }
 
 void X11ClipboardSave::Request() {
     auto* c = static_cast<xcb_connection_t*>(connection_);
+    managerWindow_ = ManagerWindow();
     // The manager saves every form the clipboard offers when the property names none.
     xcb_delete_property(c, window_, property_);
     xcb_convert_selection(c, window_, manager_, saveTargets_, property_, XCB_CURRENT_TIME);
@@ -59,10 +64,17 @@ void X11ClipboardSave::Request() {
 
 X11ClipboardSave::Reply X11ClipboardSave::Answer(const void* event) const {
     const auto* generic = static_cast<const xcb_generic_event_t*>(event);
+    // Only the manager's own window counts: other programs may read the clipboard meanwhile
+    // (xfce4-clipman copies it with another window whenever it changes).
     switch (generic->response_type & 0x7f) {
     case XCB_SELECTION_REQUEST:
+        return static_cast<const xcb_selection_request_event_t*>(event)->requestor == managerWindow_
+                   ? Reply::Reading
+                   : Reply::NotMine;
     case XCB_PROPERTY_NOTIFY:
-        return Reply::Reading;
+        return static_cast<const xcb_property_notify_event_t*>(event)->window == managerWindow_
+                   ? Reply::Reading
+                   : Reply::NotMine;
     case XCB_SELECTION_NOTIFY:
         break;
     default:

@@ -23,13 +23,16 @@ public:
     // Asks the manager to save the clipboard.
     void Request();
 
-    // Reading: a program asks for the clipboard or takes a piece of it (the manager at work).
+    // Reading: the manager asks for the clipboard or takes a piece of it.
     enum class Reply { NotMine, Reading, Saved, Refused };
     // Looks at one event of the connection (an xcb_generic_event_t): the manager's answer?
     Reply Answer(const void* event) const;
 
 private:
+    std::uint32_t ManagerWindow() const;
+
     void* connection_;
+    std::uint32_t managerWindow_ = 0;
     std::uint32_t window_;
     std::uint32_t manager_;
     std::uint32_t saveTargets_;

@@ -116,6 +116,8 @@ class NoClipboardManager(AfterExit):
                 self.x.set_clipboard(b"another program's text")
                 wait_for(lambda: not keepers(self.x.display), 10, "the keeper to end")
                 self.x.close_helpers()
+                # The keeper writes its errors where the program does (a sanitizer's report).
+                self.assert_clean_log()
 
     def test_a_box_copy_outlives_the_program(self):
         self.start_on(self.x)
