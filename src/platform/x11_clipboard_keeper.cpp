@@ -33,14 +33,15 @@ struct Disconnect {
 class Keeper {
 public:
     Keeper(xcb_connection_t* c, std::string_view text) : c_(c), text_(text) {
-        const std::array<const char*, 5> names{"CLIPBOARD", "TARGETS", "TIMESTAMP", "UTF8_STRING",
-                                               "text/plain"};
+        const std::array<const char*, 6> names{"CLIPBOARD",  "TARGETS",
+                                               "TIMESTAMP",  "UTF8_STRING",
+                                               "text/plain", "text/plain;charset=utf-8"};
         std::array<xcb_intern_atom_cookie_t, names.size()> cookies;
         for (std::size_t i = 0; i < names.size(); ++i)
             cookies[i] =
                 xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
-        std::array<xcb_atom_t*, names.size()> atoms{&clipboard_, &targets_, &timestamp_, &utf8_,
-                                                    &textPlain_};
+        std::array<xcb_atom_t*, names.size()> atoms{&clipboard_, &targets_,   &timestamp_,
+                                                    &utf8_,      &textPlain_, &textPlainUtf8_};
         for (std::size_t i = 0; i < names.size(); ++i) {
             xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c_, cookies[i], nullptr);
             *atoms[i] = reply != nullptr ? reply->atom : XCB_NONE;
@@ -78,6 +79,7 @@ public:
             xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, clipboard_), nullptr);
         const bool ours = owner != nullptr && owner->owner == window_;
         std::free(owner);
+        transfers_.OwnershipTaken(X11Selection::Clipboard, since_);
         return ours;
     }
 
@@ -127,10 +129,9 @@ private:
         case XCB_SELECTION_REQUEST:
             Request(*reinterpret_cast<const xcb_selection_request_event_t*>(event));
             return;
-        case XCB_PROPERTY_NOTIFY:
-            transfers_.Handle(event, [this](X11Selection s) { return Offer(s); });
-            return;
         default:
+            // A reader taking a piece, a reader's window gone.
+            transfers_.Handle(event, [this](X11Selection s) { return Offer(s); });
             return;
         }
     }
@@ -148,13 +149,15 @@ private:
         const xcb_atom_t property =
             request.property != XCB_NONE ? request.property : request.target;
         if (request.target == targets_) {
-            const std::array<xcb_atom_t, 4> offered{targets_, timestamp_, utf8_, textPlain_};
+            const std::array<xcb_atom_t, 5> offered{targets_, timestamp_, utf8_, textPlain_,
+                                                    textPlainUtf8_};
             xcb_change_property(c_, XCB_PROP_MODE_REPLACE, request.requestor, property,
                                 XCB_ATOM_ATOM, 32, offered.size(), offered.data());
         } else if (request.target == timestamp_) {
             xcb_change_property(c_, XCB_PROP_MODE_REPLACE, request.requestor, property,
                                 XCB_ATOM_INTEGER, 32, 1, &since_);
-        } else if ((request.target == utf8_ || request.target == textPlain_) &&
+        } else if ((request.target == utf8_ || request.target == textPlain_ ||
+                    request.target == textPlainUtf8_) &&
                    text_.size() <= oneRequest_) {
             // Texts of one piece go in one request; larger ones went to the transfers above.
             xcb_change_property(c_, XCB_PROP_MODE_REPLACE, request.requestor, property,
@@ -194,6 +197,7 @@ private:
     xcb_atom_t timestamp_ = XCB_NONE;
     xcb_atom_t utf8_ = XCB_NONE;
     xcb_atom_t textPlain_ = XCB_NONE;
+    xcb_atom_t textPlainUtf8_ = XCB_NONE;
 };
 
 } // namespace

@@ -100,8 +100,12 @@ class NoClipboardManager(AfterExit):
                 expected = self.simplify(case)
                 self.end(how)
                 self.assertEqual(self.x.clipboard(), expected)
-                # Read twice: serving a reader does not use the text up.
-                self.assertEqual(self.x.clipboard(), expected)
+                # Read again, in the other forms the program offers: serving a reader does not
+                # use the text up.
+                for target in ("text/plain", "text/plain;charset=utf-8"):
+                    read = self.x.run("xclip", "-selection", "clipboard", "-o", "-t", target,
+                                      timeout=120)
+                    self.assertEqual(read.stdout, expected, target)
                 keeper = keepers(self.x.display)
                 self.assertEqual(len(keeper), 1, "one keeper")
                 if case == "large":
