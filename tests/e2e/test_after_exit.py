@@ -176,6 +176,17 @@ class DebianClipboardManager(AfterExit):
     copies the clipboard whenever it changes, which on its own loses a result larger than Qt
     sends in one request. The program gives it up and hands the text to its keeper."""
 
+    @classmethod
+    def start_display(cls):
+        x = super().start_display()
+        # xfce4-clipman may still be copying the large result in another form, which Qt 6.4
+        # sends whole, when the program ends: Qt leaves that transfer, and its copy of the text,
+        # behind at exit. A sanitizer build's program checks no leaks here (it does in the tests
+        # above, where the same code of ours runs), only memory errors and undefined behaviour.
+        options = x.env.get("ASAN_OPTIONS")
+        x.env["ASAN_OPTIONS"] = (options + ":" if options else "") + "detect_leaks=0"
+        return x
+
     def test_the_manager_keeps_the_result(self):
         for case in ("small", "large"):
             with self.subTest(case=case):
