@@ -22,8 +22,13 @@ public:
     HelperProcess(const HelperProcess&) = delete;
     HelperProcess& operator=(const HelperProcess&) = delete;
 
-    // Writes all of `data` to the helper's input; false when the helper has gone.
-    bool Write(const char* data, std::size_t size);
+    // A helper that takes nothing of its input for this long is given up.
+    static constexpr std::chrono::milliseconds WritePatience{5000};
+
+    // Writes all of `data` to the helper's input; false when the helper has gone or has taken
+    // nothing for `patience`.
+    bool Write(const char* data, std::size_t size,
+               std::chrono::milliseconds patience = WritePatience);
     // Ends the helper's input.
     void CloseInput();
 

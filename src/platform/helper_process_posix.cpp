@@ -62,6 +62,8 @@ HelperProcess::HelperProcess(const std::string& program) {
     }
     input_ = in[1];
     output_ = out[0];
+    // Writes wait for the helper only as long as it keeps reading (Write).
+    fcntl(input_, F_SETFL, fcntl(input_, F_GETFL) | O_NONBLOCK);
     int childIn = in[0];
     int childOut = out[1];
 
@@ -93,7 +95,7 @@ HelperProcess::~HelperProcess() {
     Close(output_);
 }
 
-bool HelperProcess::Write(const char* data, std::size_t size) {
+bool HelperProcess::Write(const char* data, std::size_t size, std::chrono::milliseconds patience) {
     if (input_ < 0)
         return false;
     // A helper that has gone must not end this program with SIGPIPE: the signal is held back
@@ -112,6 +114,13 @@ bool HelperProcess::Write(const char* data, std::size_t size) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                // The pipe is full: wait for the helper to take some of it, not for ever.
+                pollfd wait{input_, POLLOUT, 0};
+                const int ready = poll(&wait, 1, static_cast<int>(patience.count()));
+                if (ready > 0 || (ready < 0 && errno == EINTR))
+                    continue;
+            }
             ok = false;
             break;
         }

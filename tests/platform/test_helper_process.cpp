@@ -32,6 +32,15 @@ TEST(HelperProcess, AHelperThatHasGoneFailsTheWriteAndLeavesThisProgramRunning) 
     EXPECT_FALSE(gone.Write(text.data(), text.size()));
 }
 
+TEST(HelperProcess, AHelperThatReadsNothingIsGivenUpInsteadOfWaitedForForEver) {
+    // yes never reads its input, and soon waits on its own full output; the pipe to it fills
+    // and stays full.
+    os::HelperProcess stuck("/usr/bin/yes");
+    const std::string text(4 << 20, 'x');
+    EXPECT_FALSE(stuck.Write(text.data(), text.size(), 200ms));
+    EXPECT_EQ(stuck.WaitForWord(10s), Answer::Said);
+}
+
 TEST(HelperProcess, AMissingProgramIsReportedInTheSystemsWords) {
     try {
         os::HelperProcess missing("/nonexistent/quillorn-helper");
