@@ -3,6 +3,7 @@
 #include "core/error_report.h"
 #include "core/errors.h"
 #include "core/program_path.h"
+#include "gui/wayland_clipboard.h"
 #include "gui/x11_clipboard.h"
 #include "platform/os_file.h"
 #include "text/utf8.h"
@@ -94,7 +95,10 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
 
 int TApplication::Run(QWidget& mainForm) {
     mainForm.show();
-    return exec();
+    const int code = exec();
+    // However the loop ended (Exit, the close box, the session's end), the result stays pasteable.
+    KeepClipboardAfterExit();
+    return code;
 }
 
 void TApplication::Terminate() {
