@@ -1,0 +1,121 @@
+"""After the program ends on a wlroots desktop (sway here, labwc's kind), with no clipboard
+manager running: the compositor keeps no clipboard of its own, so the program hands its text to
+wl-copy as it ends, and a paste still finds it, exactly, under every type a paste asks for, until
+another program takes the clipboard or the session ends. sway runs headless as an unprivileged
+user, and the program is driven by the keyboard (wtype), whose key presses carry the serials sway
+checks before it lets a program take the clipboard."""
+
+import os
+import unittest
+
+from support.e2e_case import HF_SWEEP_RESULT, UNTICKED, EndToEndCase, crlf_lines
+from support.x11_driver import BAND_COUNT, Sway, wait_for
+
+def keeper_buffers(x):
+    """The folders in which wl-copy processes of sway's user hold their texts (wl-clipboard 2.1
+    keeps each in a file of a private folder under /tmp, read again for each paste)."""
+    uid = x.owner[0] if x.owner else os.getuid()
+    return {name for name in os.listdir("/tmp")
+            if name.startswith("wl-copy-buffer-") and os.stat("/tmp/" + name).st_uid == uid}
+
+
+# What a paste asks for: wl-paste's own choice, Qt and GTK programs (text/plain;charset=utf-8,
+# then text/plain), and X11 programs through Xwayland (UTF8_STRING, ...).
+PASTE_TYPES = (None, "text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "TEXT", "STRING")
+
+
+class OnSway(EndToEndCase):
+    @classmethod
+    def start_display(cls):
+        return Sway()
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        # The program runs as sway's user: its folder and the sweeps are that user's.
+        cls.x.give(cls.root)
+
+    def open_and_simplify(self):
+        """Open src through the dialog, the bands of UNTICKED unticked, Simplify, all from the
+        keyboard; returns what Simplify put on the clipboard. The focus ends on Simplify."""
+        program = self.program
+        wait_for(lambda: self.x.focused() == program.window, 10, "the window to take the keyboard")
+        # The source box has the focus; the result box, then Open src, follow it.
+        self.x.key("Tab", "Tab", "space")
+        dialog = wait_for(lambda: (program.dialogs() or [None])[0], 30, "the open dialog")
+        wait_for(lambda: self.x.focused() == dialog, 10, "the dialog to take the keyboard")
+        self.x.type("hf_sweep.s1p")
+        self.x.key("Return")
+        wait_for(lambda: not program.dialogs() and self.x.focused() == program.window, 30,
+                 "the dialog to close")
+        # Open src keeps the focus; the bands follow it, each a stop of its own, then Simplify.
+        keys, at = [], -1
+        for band in UNTICKED:
+            keys += ["Tab"] * (band - at) + ["space"]
+            at = band
+        self.x.key(*keys, *["Tab"] * (BAND_COUNT - at))
+        marker = b"-- clipboard before Simplify --"
+        self.x.set_clipboard(marker)
+        self.x.key("space")
+        return self.x.wait_clipboard_change(marker, 10)
+
+    def buffers_before_exit(self):
+        """keeper_buffers once the wl-copy that held the marker has gone: the program took the
+        clipboard from it."""
+        wait_for(lambda: all(h.poll() is not None for h in self.x.helpers), 10,
+                 "the marker's wl-copy to end")
+        return keeper_buffers(self.x)
+
+    def assert_clipboard_holds(self, expected):
+        for mime_type in PASTE_TYPES:
+            with self.subTest(asked_for=mime_type):
+                self.assertEqual(self.x.clipboard(mime_type), expected)
+
+
+class AfterTheProgramOnSway(OnSway):
+    def test_exit_leaves_the_result_until_another_program_takes_the_clipboard(self):
+        self.assertEqual(self.open_and_simplify(), HF_SWEEP_RESULT)
+        buffers = self.buffers_before_exit()
+        self.x.key("Tab", "space")  # Exit
+        self.assert_ends_with_zero()
+
+        self.assert_clipboard_holds(HF_SWEEP_RESULT)
+        self.assertEqual(len(self.x.keepers()), 1, "one keeper of the text")
+        held = keeper_buffers(self.x) - buffers
+        self.assertEqual(len(held), 1, "the text held once")
+
+        self.x.set_clipboard(b"another program's text")
+        wait_for(lambda: not self.x.keepers(), 10, "the keeper to end")
+        wait_for(lambda: not held & keeper_buffers(self.x), 10, "the keeper's copy to go")
+
+    def test_close_box_leaves_what_a_box_copied(self):
+        self.open_and_simplify()
+        # Back to the result box: past the bands and Open src. Its first two lines copied.
+        self.x.key(*["shift+Tab"] * (BAND_COUNT + 2), "ctrl+Home", "shift+Down", "shift+Down")
+        marker = b"-- clipboard before Ctrl+C --"
+        self.x.set_clipboard(marker)
+        self.x.key("ctrl+c")
+        header = crlf_lines("! Test sweep 1.8 to 30 MHz", "# Hz S RI R 50")
+        self.assertEqual(self.x.wait_clipboard_change(marker, 10), header)
+
+        self.x.request_close(self.program.window)
+        self.assert_ends_with_zero()
+        self.assert_clipboard_holds(header)
+
+
+class SessionEndOnSway(OnSway):
+    def test_the_keeper_ends_with_the_session(self):
+        self.assertEqual(self.open_and_simplify(), HF_SWEEP_RESULT)
+        buffers = self.buffers_before_exit()
+        self.x.key("Tab", "space")  # Exit
+        self.assert_ends_with_zero()
+        wait_for(self.x.keepers, 10, "the keeper to start")
+        held = keeper_buffers(self.x) - buffers
+
+        self.x.end_session()
+        wait_for(lambda: not self.x.keepers(), 10, "the keeper to end with the session")
+        wait_for(lambda: not held & keeper_buffers(self.x), 10, "the keeper's copy to go")
+
+
+if __name__ == "__main__":
+    unittest.main()
