@@ -1,10 +1,10 @@
 #pragma once
-// On Wayland, the clipboard after the program ends. Compositors that keep the clipboard
-// themselves (Weston, GNOME's) copy what a program offers as it ends. Those that offer the
-// data-control protocol (the wlroots ones such as sway, labwc and wayfire, and KDE's) leave that
-// to a clipboard manager, and with none running the text would go with the program: there it is
-// handed to wl-copy (wl-clipboard), which keeps serving it until another program takes the
-// clipboard or the session ends, and then ends.
+// Inside the clipboard part: on Wayland, the clipboard after the program ends. Compositors that
+// keep the clipboard themselves (Weston, GNOME's) copy what a program offers as it ends. Those
+// that offer the data-control protocol (the wlroots ones such as sway, labwc and wayfire, and
+// KDE's) leave that to a clipboard manager, and with none running the text would go with the
+// program: there it is handed to wl-copy (wl-clipboard), which keeps serving it until another
+// program takes the clipboard or the session ends, and then ends.
 
 #include <chrono>
 #include <string>
@@ -21,6 +21,6 @@ bool ClipboardNeedsKeeper(const std::vector<std::string>& globals);
 // Hands the text the program holds on the clipboard to a keeper, where the compositor needs one.
 // Called as the program ends, while its connection to the compositor is still open; does nothing
 // elsewhere, or when the clipboard is no longer the program's.
-void KeepClipboardAfterExit();
+void KeepClipboardOnWayland();
 
 } // namespace quillorn

@@ -1,10 +1,9 @@
-#include "gui/wayland_clipboard.h"
+#include "clipboard/wayland_keeper.h"
 
+#include "clipboard/clipboard_mime_data.h"
 #include "platform/child_process.h"
 #include "platform/wayland_globals.h"
-#include "textbox/text_box_clipboard.h"
 
-#include <QClipboard>
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -22,15 +21,12 @@ bool ClipboardNeedsKeeper(const std::vector<std::string>& globals) {
     });
 }
 
-void KeepClipboardAfterExit() {
+void KeepClipboardOnWayland() {
 #ifdef QUILLORN_WAYLAND
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         return;
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    // Qt hands back our own data only while the clipboard is ours.
-    const auto* ours =
-        qobject_cast<const ClipboardMimeData*>(clipboard->mimeData(QClipboard::Clipboard));
-    if (ours == nullptr || !clipboard->ownsClipboard())
+    const ClipboardText* ours = OurClipboardText(QClipboard::Clipboard);
+    if (ours == nullptr)
         return;
     const std::optional<std::vector<std::string>> globals = os::WaylandGlobals();
     if (!globals || !ClipboardNeedsKeeper(*globals))
@@ -38,7 +34,7 @@ void KeepClipboardAfterExit() {
     // The text's one type, which wl-copy also offers under the other names a paste asks for
     // (text/plain, UTF8_STRING, ...); named here so that it never guesses the type from the bytes.
     const os::ChildCommand keeper{"wl-copy", "--type", "text/plain;charset=utf-8"};
-    line_breaks::CrLfReader reader = ours->Text().Reader();
+    line_breaks::CrLfReader reader = ours->Reader();
     // Nothing is left to tell the user when it fails: the window is gone.
     os::RunWithInput(
         keeper, [&reader](char* out, std::size_t capacity) { return reader.Read(out, capacity); },
