@@ -19,9 +19,20 @@ def keeper_buffers(x):
             if name.startswith("wl-copy-buffer-") and os.stat("/tmp/" + name).st_uid == uid}
 
 
+def peak_memory_kb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        return next(int(line.split()[1]) for line in f if line.startswith("VmHWM:"))
+
+
 # What a paste asks for: wl-paste's own choice, Qt and GTK programs (text/plain;charset=utf-8,
 # then text/plain), and X11 programs through Xwayland (UTF8_STRING, ...).
 PASTE_TYPES = (None, "text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "TEXT", "STRING")
+
+
+# About 20 MB of result: the header and 700,000 data lines in the 40 m band, ticked at start.
+LARGE_RESULT = crlf_lines("! large sweep", "# Hz S RI R 50", *(
+    "%d 0.%06d -0.%06d" % (7_000_000 + i % 200_000, i % 1_000_000, (7 * i) % 1_000_000)
+    for i in range(700_000)))
 
 
 class OnSway(EndToEndCase):
@@ -32,11 +43,13 @@ class OnSway(EndToEndCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
+        with open(os.path.join(cls.sweeps, "large.s1p"), "wb") as f:
+            f.write(LARGE_RESULT)
         # The program runs as sway's user: its folder and the sweeps are that user's.
         cls.x.give(cls.root)
 
-    def open_and_simplify(self):
-        """Open src through the dialog, the bands of UNTICKED unticked, Simplify, all from the
+    def open_and_simplify(self, name="hf_sweep.s1p", untick=UNTICKED, timeout=10):
+        """Open src through the dialog, the bands of `untick` unticked, Simplify, all from the
         keyboard; returns what Simplify put on the clipboard. The focus ends on Simplify."""
         program = self.program
         wait_for(lambda: self.x.focused() == program.window, 10, "the window to take the keyboard")
@@ -44,20 +57,20 @@ class OnSway(EndToEndCase):
         self.x.key("Tab", "Tab", "space")
         dialog = wait_for(lambda: (program.dialogs() or [None])[0], 30, "the open dialog")
         wait_for(lambda: self.x.focused() == dialog, 10, "the dialog to take the keyboard")
-        self.x.type("hf_sweep.s1p")
+        self.x.type(name)
         self.x.key("Return")
         wait_for(lambda: not program.dialogs() and self.x.focused() == program.window, 30,
                  "the dialog to close")
         # Open src keeps the focus; the bands follow it, each a stop of its own, then Simplify.
         keys, at = [], -1
-        for band in UNTICKED:
+        for band in untick:
             keys += ["Tab"] * (band - at) + ["space"]
             at = band
         self.x.key(*keys, *["Tab"] * (BAND_COUNT - at))
         marker = b"-- clipboard before Simplify --"
         self.x.set_clipboard(marker)
         self.x.key("space")
-        return self.x.wait_clipboard_change(marker, 10)
+        return self.x.wait_clipboard_change(marker, timeout)
 
     def buffers_before_exit(self):
         """keeper_buffers once the wl-copy that held the marker has gone: the program took the
@@ -87,6 +100,22 @@ class AfterTheProgramOnSway(OnSway):
         self.x.set_clipboard(b"another program's text")
         wait_for(lambda: not self.x.keepers(), 10, "the keeper to end")
         wait_for(lambda: not held & keeper_buffers(self.x), 10, "the keeper's copy to go")
+
+    def test_a_large_result_outlives_the_program(self):
+        self.assertEqual(len(self.open_and_simplify("large.s1p", untick=(), timeout=60)),
+                         len(LARGE_RESULT))
+        buffers = self.buffers_before_exit()
+        self.x.key("Tab", "space")  # Exit
+        self.assert_ends_with_zero()
+
+        self.assertTrue(self.x.clipboard() == LARGE_RESULT, "the large result differs")
+        [keeper] = self.x.keepers()
+        [held] = keeper_buffers(self.x) - buffers
+        folder = os.path.join("/tmp", held)
+        self.assertEqual(sum(os.path.getsize(os.path.join(folder, n)) for n in os.listdir(folder)),
+                         len(LARGE_RESULT), "the keeper's copy")
+        # The text once, in its file; the keeper's own memory holds no copy of it.
+        self.assertLess(peak_memory_kb(keeper) * 1024, len(LARGE_RESULT) // 4)
 
     def test_close_box_leaves_what_a_box_copied(self):
         self.open_and_simplify()
