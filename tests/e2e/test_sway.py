@@ -117,6 +117,15 @@ class AfterTheProgramOnSway(OnSway):
         # The text once, in its file; the keeper's own memory holds no copy of it.
         self.assertLess(peak_memory_kb(keeper) * 1024, len(LARGE_RESULT) // 4)
 
+    def test_a_newer_text_of_another_program_stays(self):
+        self.open_and_simplify()
+        newer = b"copied later, in another program"
+        self.x.set_clipboard(newer)
+        self.x.key("Tab", "space")  # Exit
+        self.assert_ends_with_zero()
+        self.assertEqual(self.x.keepers(), [], "a keeper for a text no longer on the clipboard")
+        self.assertEqual(self.x.clipboard(), newer)
+
     def test_close_box_leaves_what_a_box_copied(self):
         self.open_and_simplify()
         # Back to the result box: past the bands and Open src. Its first two lines copied.
