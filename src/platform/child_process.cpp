@@ -118,8 +118,7 @@ int MillisecondsLeft(Clock::time_point deadline) {
 
 // Writes the whole text to `fd` (non-blocking) before `deadline`; false when the reader went
 // away or time ran out.
-bool WriteAll(int fd, const NextPiece& next, std::vector<char>& piece,
-              Clock::time_point deadline) {
+bool WriteAll(int fd, const NextPiece& next, std::vector<char>& piece, Clock::time_point deadline) {
     std::size_t have = 0;
     std::size_t written = 0;
     for (;;) {

@@ -17,12 +17,13 @@ using NextPiece = std::function<std::size_t(char* out, std::size_t capacity)>;
 // The program, looked up on PATH, and its arguments, each passed on as it is (no shell).
 using ChildCommand = std::vector<std::string>;
 
-// Starts the command, with this process's environment, in a session of its own (so that it is not ended with the terminal this
-// program may have been started from), its output and errors discarded, writes the text to its
-// standard input piece by piece, closes it and waits for the program to end. True when the
-// whole text went in and the program ended with exit code 0. Gives up after `patience` in all,
-// ending the program then. Never raises SIGPIPE in this process and never throws: a program that
-// cannot be started, or that ends without reading its input, just gives false.
+// Starts the command, with this process's environment, in a session of its own (so that it is not
+// ended with the terminal this program may have been started from), its output and errors
+// discarded, writes the text to its standard input piece by piece, closes it and waits for the
+// program to end. True when the whole text went in and the program ended with exit code 0. Gives up
+// after `patience` in all, ending the program then. Never raises SIGPIPE in this process and never
+// throws: a program that cannot be started, or that ends without reading its input, just gives
+// false.
 bool RunWithInput(const ChildCommand& command, const NextPiece& next,
                   std::chrono::milliseconds patience) noexcept;
 
