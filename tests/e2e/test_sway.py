@@ -11,6 +11,7 @@ import unittest
 from support.e2e_case import HF_SWEEP_RESULT, UNTICKED, EndToEndCase, crlf_lines
 from support.x11_driver import BAND_COUNT, Sway, wait_for
 
+
 def keeper_buffers(x):
     """The folders in which wl-copy processes of sway's user hold their texts (wl-clipboard 2.1
     keeps each in a file of a private folder under /tmp, read again for each paste)."""
@@ -24,12 +25,12 @@ def peak_memory_kb(pid):
         return next(int(line.split()[1]) for line in f if line.startswith("VmHWM:"))
 
 
-# What a paste asks for: wl-paste's own choice, Qt and GTK programs (text/plain;charset=utf-8,
-# then text/plain), and X11 programs through Xwayland (UTF8_STRING, ...).
+# What a paste may ask for: wl-paste's own choice, and each text type the keeper offers.
 PASTE_TYPES = (None, "text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "TEXT", "STRING")
 
 
 # About 20 MB of result: the header and 700,000 data lines in the 40 m band, ticked at start.
+# With every band ticked, such a sweep is its own result.
 LARGE_RESULT = crlf_lines("! large sweep", "# Hz S RI R 50", *(
     "%d 0.%06d -0.%06d" % (7_000_000 + i % 200_000, i % 1_000_000, (7 * i) % 1_000_000)
     for i in range(700_000)))
@@ -97,9 +98,17 @@ class AfterTheProgramOnSway(OnSway):
         held = keeper_buffers(self.x) - buffers
         self.assertEqual(len(held), 1, "the text held once")
 
-        self.x.set_clipboard(b"another program's text")
+        # A Qt program pastes it (a second Quillorn, into its source box) and copies it whole
+        # again: the clipboard is then that program's, and the keeper ends.
+        self.start_program()
+        wait_for(lambda: self.x.focused() == self.program.window, 10,
+                 "the window to take the keyboard")
+        self.x.key("ctrl+v", "ctrl+a", "ctrl+c")
         wait_for(lambda: not self.x.keepers(), 10, "the keeper to end")
         wait_for(lambda: not held & keeper_buffers(self.x), 10, "the keeper's copy to go")
+        self.assertEqual(self.x.clipboard(), HF_SWEEP_RESULT, "as the second program pasted it")
+        self.x.request_close(self.program.window)
+        self.assert_ends_with_zero()
 
     def test_a_large_result_outlives_the_program(self):
         self.assertEqual(len(self.open_and_simplify("large.s1p", untick=(), timeout=60)),
