@@ -1,5 +1,6 @@
 #include "clipboard/clipboard.h"
 
+#include "clipboard/wayland_keeper.h"
 #include "clipboard/x11_after_exit.h"
 #include "clipboard/x11_hand_over.h"
 
@@ -15,9 +16,11 @@ void ClipboardSession::AtExit() {
     if (pieces_)
         pieces_->Finish();
     // Keeping the text on the clipboard after the program has ended, as each platform does it:
-    // X11: the clipboard manager saves it, or else the keeper program serves it.
+    // X11: the clipboard manager saves it, or else the keeper program serves it; Wayland: wl-copy
+    // keeps it where the compositor keeps none.
     if (KeepAfterExitOnX11())
         return;
+    KeepClipboardOnWayland();
 }
 
 } // namespace quillorn

@@ -1,6 +1,7 @@
 """The main path on Wayland: the program on Qt's wayland platform, under Weston nested in the
 private X server, opens a sweep through the dialog, bands are unticked, and Simplify puts the
-exact result on Wayland's clipboard, as a Wayland client (wl-paste) pastes it."""
+exact result on Wayland's clipboard, as a Wayland client (wl-paste) pastes it. Weston keeps the
+clipboard itself once the program has ended, so there the program starts no keeper."""
 
 import unittest
 
@@ -27,6 +28,8 @@ class MainPathOnWayland(EndToEndCase):
             self.program.toggle_band(band)
         self.assertEqual(self.simplify_to_clipboard(), HF_SWEEP_RESULT)
         self.exit_orderly()
+        self.assertEqual(self.x.clipboard(), HF_SWEEP_RESULT)
+        self.assertEqual(self.x.keepers(), [], "a keeper where the compositor keeps the text")
 
 
 if __name__ == "__main__":

@@ -105,8 +105,10 @@ class DebianPackage(unittest.TestCase):
         # Worked out from the program's own libraries by dpkg-shlibdeps, not listed by hand.
         for package in ("libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6"):
             self.assertIn(package, depends)
-        # Loaded as a plugin for the window icon, so named by hand.
-        self.assertIn("libqt6svg6", depends)
+        # Named by hand: loaded as a plugin for the window icon; started as the program ends, to
+        # keep the clipboard on Wayland.
+        for package in ("libqt6svg6", "wl-clipboard"):
+            self.assertIn(package, depends)
         self.assertFalse(any(d.endswith("-dev") for d in depends), depends)
 
     def test_files_stand_where_the_desktop_expects_them(self):

@@ -6,12 +6,16 @@ condition with a deadline; nothing relies on a fixed sleep alone.
 
 On Wayland the program runs under Weston nested in that X server (`Weston`), which offers the
 program and the tests the same face: mouse and keyboard still go in through X, into Weston's
-window; windows are read from Weston's scene graph and the clipboard through wl-clipboard.
+window; windows are read from Weston's scene graph and the clipboard through wl-clipboard. On a
+wlroots desktop it runs under sway (`Sway`), headless and as an unprivileged user, driven by the
+keyboard alone.
 """
 
 import ctypes
 import ctypes.util
+import json
 import os
+import pwd
 import re
 import shlex
 import shutil
@@ -114,13 +118,17 @@ def require_tools(*tools):
 
 
 class _Display:
-    """What XServer and Weston share: a server process of their own, the helper processes that
-    hold what a test put on the clipboard, and running a client with the display's environment
-    (self.env)."""
+    """What XServer, Weston and Sway share: a server process of their own, the helper processes
+    that hold what a test put on the clipboard, and running a client with the display's
+    environment (self.env), as the user the display runs as (self.as_user: the command that
+    switches to that user, empty for this process's own)."""
+
+    as_user = ()
 
     def run(self, *args, timeout=10, check=True):
         """Runs a client of this display."""
-        result = subprocess.run(args, env=self.env, capture_output=True, timeout=timeout)
+        result = subprocess.run([*self.as_user, *args], env=self.env, capture_output=True,
+                                timeout=timeout)
         if check and result.returncode != 0:
             raise RuntimeError(f"{args[0]} failed: {result.stderr.decode(errors='replace')}")
         return result
@@ -323,7 +331,64 @@ class XServer(_Display):
             xlib.XCloseDisplay(display)
 
 
-class Weston(_Display):
+class _WaylandClipboard:
+    """The clipboard of a Wayland display, through wl-clipboard."""
+
+    CLIPBOARD_POLL = POLL
+
+    def clipboard(self, mime_type=None):
+        """The clipboard's text as bytes, as a Wayland client pastes it (asking for `mime_type`
+        when given, else for what wl-paste picks), or None when empty."""
+        kind = ("--type", mime_type) if mime_type else ()
+        result = self.run("wl-paste", "--no-newline", *kind, timeout=60, check=False)
+        return result.stdout if result.returncode == 0 else None
+
+    def clipboard_types(self):
+        result = self.run("wl-paste", "--list-types", check=False)
+        return result.stdout.decode().split() if result.returncode == 0 else []
+
+    def set_clipboard(self, data):
+        helper = subprocess.Popen([*self.as_user, "wl-copy", "--foreground"], env=self.env,
+                                  stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        helper.stdin.write(data)
+        helper.stdin.close()
+        self.helpers.append(helper)
+        wait_for(lambda: self.clipboard() == data, 10, "wl-copy to own the clipboard",
+                 self.CLIPBOARD_POLL)
+
+    def wait_clipboard_change(self, before, timeout):
+        def changed():
+            now = self.clipboard()
+            return now if now is not None and now != before else None
+        return wait_for(changed, timeout, "the clipboard to change", self.CLIPBOARD_POLL)
+
+    def clients(self, name):
+        """Pids of the running processes called `name` that are clients of this display (their
+        WAYLAND_DISPLAY names it), other than the tests' own helpers."""
+        mark = b"\0WAYLAND_DISPLAY=" + self.env["WAYLAND_DISPLAY"].encode() + b"\0"
+        ours = {helper.pid for helper in self.helpers}
+        found = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit() or int(entry) in ours:
+                continue
+            try:
+                with open(f"/proc/{entry}/comm", "rb") as f:
+                    if f.read().strip() != name.encode():
+                        continue
+                with open(f"/proc/{entry}/environ", "rb") as f:
+                    if mark in b"\0" + f.read():
+                        found.append(int(entry))
+            except OSError:
+                continue  # ended meanwhile, or not ours to read
+        return found
+
+    def keepers(self):
+        """The processes that keep serving the clipboard for a program that has ended."""
+        return self.clients("wl-copy")
+
+
+class Weston(_WaylandClipboard, _Display):
     """Weston on an XServer through its x11 backend, which gives it a real seat (its headless
     backend has none, and Qt's Wayland plugin needs one), for running the program on Qt's
     wayland platform. Offers the program and the tests what XServer does: input goes in through
@@ -404,28 +469,6 @@ class Weston(_Display):
     def type(self, text):
         self.x.type(text)
 
-    # --- clipboard -------------------------------------------------------------------------
-    def clipboard(self):
-        """The clipboard's text as bytes, as a Wayland client pastes it, or None when empty."""
-        result = self.run("wl-paste", "--no-newline", timeout=60, check=False)
-        return result.stdout if result.returncode == 0 else None
-
-    def set_clipboard(self, data):
-        helper = subprocess.Popen(["wl-copy", "--foreground"], env=self.env,
-                                  stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL)
-        helper.stdin.write(data)
-        helper.stdin.close()
-        self.helpers.append(helper)
-        wait_for(lambda: self.clipboard() == data, 10, "wl-copy to own the clipboard",
-                 self.CLIPBOARD_POLL)
-
-    def wait_clipboard_change(self, before, timeout):
-        def changed():
-            now = self.clipboard()
-            return now if now is not None and now != before else None
-        return wait_for(changed, timeout, "the clipboard to change", self.CLIPBOARD_POLL)
-
     # --- windows: views of the scene graph ----------------------------------------------------
     VIEW = re.compile(
         r"View \d+ \(role (?P<role>[^,]*), PID (?P<pid>\d+), surface ID \d+, "
@@ -480,6 +523,168 @@ class Weston(_Display):
                 right - left, bottom - top)
 
 
+# sway refuses to run as root: the end-to-end tests run it, and its clients, as this user when
+# they run as root (scripts/setup makes it).
+TEST_USER = "quillorn-e2e"
+
+
+class Sway(_WaylandClipboard, _Display):
+    """sway, a wlroots compositor (labwc's kind), headless with the pixman renderer: no GPU, no
+    input devices, no X. It runs as TEST_USER when this process is root, and so does every client
+    started through it (as_user), the program included. Input is the keyboard alone, typed with
+    wtype through the virtual-keyboard protocol: sway honours a program's claim on the clipboard
+    only with the serial of a real input event. Windows are nodes of sway's tree (swaymsg); every
+    window floats at the size it asks for. The clipboard is read through wl-clipboard, which uses
+    the data-control protocol here and needs no window."""
+
+    platform = "wayland"
+    SIZE = (1280, 1024)
+
+    def __init__(self):
+        require_tools("sway", "swaymsg", "wtype", "wl-paste", "wl-copy", "setpriv")
+        self.helpers = []
+        self.owner = None
+        self.runtime_dir = tempfile.mkdtemp(prefix="sway-")
+        if os.geteuid() == 0:
+            try:
+                user = pwd.getpwnam(TEST_USER)
+            except KeyError:
+                shutil.rmtree(self.runtime_dir, ignore_errors=True)
+                raise RuntimeError(f"sway refuses to run as root, and there is no user "
+                                   f"{TEST_USER} to run it as (scripts/setup release makes it)")
+            self.owner = (user.pw_uid, user.pw_gid)
+            self.as_user = ("setpriv", f"--reuid={user.pw_uid}", f"--regid={user.pw_gid}",
+                            "--clear-groups", "--")
+            self.give(self.runtime_dir)
+        config = os.path.join(self.runtime_dir, "sway.conf")
+        with open(config, "w", encoding="utf-8") as f:
+            f.write("output HEADLESS-1 resolution %dx%d position 0 0\n"
+                    "default_border none\ndefault_floating_border none\n"
+                    "for_window [app_id=\".*\"] floating enable\n"
+                    "xwayland disable\n" % self.SIZE)
+        self.log_path = os.path.join(self.runtime_dir, "sway.log")
+        base = dict(os.environ, XDG_RUNTIME_DIR=self.runtime_dir, HOME=self.runtime_dir)
+        for var in ("DISPLAY", "WAYLAND_DISPLAY", "SWAYSOCK"):
+            base.pop(var, None)
+        with open(self.log_path, "wb") as log:
+            self.process = subprocess.Popen(
+                [*self.as_user, "sway", "-c", config],
+                env=dict(base, WLR_BACKENDS="headless", WLR_RENDERER="pixman",
+                         WLR_LIBINPUT_NO_DEVICES="1"),
+                stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+        try:
+            socket = wait_for(self._socket, 30, "sway's Wayland socket")
+            ipc = wait_for(lambda: self._socket("sway-ipc."), 30, "sway's IPC socket")
+            # Clients find the compositor by the socket's full path, whatever their own runtime
+            # folder is.
+            self.env = dict(base, WAYLAND_DISPLAY=socket, SWAYSOCK=ipc)
+            self.env["ASAN_OPTIONS"] = _with_option(self.env.get("ASAN_OPTIONS"),
+                                                    "detect_leaks=0")  # as on Weston
+            wait_for(lambda: self.tree(check=False), 30, "sway to answer")
+        except BaseException:
+            self.close()
+            raise
+
+    def _socket(self, prefix="wayland-"):
+        if self.process.poll() is not None:
+            raise RuntimeError("sway ended at start:\n" + self.log())
+        for name in sorted(os.listdir(self.runtime_dir)):
+            if name.startswith(prefix) and not name.endswith(".lock"):
+                return os.path.join(self.runtime_dir, name)
+        return None
+
+    def give(self, path):
+        """Hands a folder and all it holds to the user sway runs as."""
+        if self.owner is None:
+            return
+        os.chown(path, *self.owner)
+        for folder, dirs, files in os.walk(path):
+            for name in dirs + files:
+                os.chown(os.path.join(folder, name), *self.owner)
+
+    def log(self):
+        try:
+            with open(self.log_path, encoding="utf-8", errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def close(self):
+        super().close()
+        shutil.rmtree(self.runtime_dir, ignore_errors=True)
+
+    def close_helpers(self):
+        # A wl-copy ended by a signal leaves its copy of the text under /tmp; one whose text is
+        # replaced removes it and ends by itself.
+        if any(helper.poll() is None for helper in self.helpers) and self.process.poll() is None:
+            self.run("wl-copy", "--clear", check=False)
+            for helper in self.helpers:
+                try:
+                    helper.wait(5)
+                except subprocess.TimeoutExpired:
+                    pass
+        super().close_helpers()
+
+    def end_session(self, timeout=30):
+        """Ends sway the way a user logs out, and waits until it has gone."""
+        self.run("swaymsg", "exit", check=False)
+        try:
+            self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Timeout(f"sway did not end within {timeout} s") from None
+
+    # --- input: the keyboard, through wtype ----------------------------------------------------
+    # Each wtype is a new virtual keyboard with its own keymap; a key sent at once was seen lost
+    # (the first letter of a typed word): each starts after a short pause.
+    def key(self, *keys):
+        args = []
+        for key in keys:
+            *modifiers, name = key.split("+")
+            modifiers = [{"ctrl": "ctrl", "shift": "shift", "alt": "alt"}[m] for m in modifiers]
+            args += [a for m in modifiers for a in ("-M", m)] + ["-k", name]
+            args += [a for m in reversed(modifiers) for a in ("-m", m)]
+        self.run("wtype", "-s", "200", "-d", "30", *args)
+
+    def type(self, text):
+        self.run("wtype", "-s", "200", "-d", "20", text, timeout=60)
+
+    def click(self, x, y):
+        raise NotImplementedError("sway runs here without a pointer: use the keyboard")
+
+    # --- windows: nodes of sway's tree -----------------------------------------------------------
+    def tree(self, check=True):
+        result = self.run("swaymsg", "-r", "-t", "get_tree", check=check)
+        return json.loads(result.stdout) if result.returncode == 0 else None
+
+    def _windows(self):
+        def walk(node):
+            if node.get("pid"):
+                yield node
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                yield from walk(child)
+        return list(walk(self.tree()))
+
+    def windows(self, pid, title):
+        return [w["id"] for w in self._windows() if w["pid"] == pid and w.get("name") == title]
+
+    def popups(self, pid):
+        return []  # popups are no nodes of sway's tree
+
+    def focused(self):
+        return next((w["id"] for w in self._windows() if w.get("focused")), None)
+
+    def geometry(self, window):
+        node = next((w for w in self._windows() if w["id"] == window), None)
+        if node is None:
+            raise RuntimeError(f"no window {window} in sway's tree")
+        rect, inner = node["rect"], node["window_rect"]
+        return (rect["x"] + inner["x"], rect["y"] + inner["y"], inner["width"], inner["height"])
+
+    def request_close(self, window):
+        """Asks the window to close, as its close box does."""
+        self.run("swaymsg", f"[con_id={window}]", "kill")
+
+
 def emulator():
     """The command that runs the program when it is built for another processor (the arm64
     build under qemu-user): QUILLORN_EMULATOR, split as a shell would. Empty when native."""
@@ -501,6 +706,8 @@ class Program:
         self.folder = folder
         self.log_path = os.path.join(folder, "program.log")
         self.runtime_dir = tempfile.mkdtemp(prefix="xdg-", dir=folder)
+        if hasattr(xserver, "give"):
+            xserver.give(self.runtime_dir)
         env = dict(xserver.env, QT_QPA_PLATFORM=xserver.platform, XDG_RUNTIME_DIR=self.runtime_dir)
         # Let system libraries' known leaks through (see the file); every other finding still
         # ends the program with a report and a non-zero exit code.
@@ -515,7 +722,7 @@ class Program:
         # qemu-user runs the program in its own process: the pid, and so the windows' owner,
         # is the same.
         command = command or [*emulator(), os.path.join(folder, "quillorn")]
-        self.process = subprocess.Popen(command, env=env, cwd=os.path.dirname(folder),
+        self.process = subprocess.Popen([*xserver.as_user, *command], env=env, cwd=os.path.dirname(folder),
                                         stdout=self.log, stderr=subprocess.STDOUT)
         try:
             self.window = wait_for(self.main_window, 30, "the main window to be mapped")

@@ -1,0 +1,141 @@
+// A program started with a text on its standard input: the text arrives whole, the program
+// starts on its own, and whatever it does, this process goes on.
+
+#ifndef _WIN32
+
+#include "platform/child_process.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+namespace quillorn {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::TempFolderTest;
+
+class ChildProcessTest : public TempFolderTest {};
+
+// Hands `text` over in pieces of at most `largest` bytes, whatever room it is given.
+os::NextPiece PiecesOf(std::string_view text, std::size_t largest = SIZE_MAX) {
+    return [text, largest](char* out, std::size_t capacity) mutable {
+        const std::size_t n = std::min({text.size(), capacity, largest});
+        std::copy_n(text.data(), n, out);
+        text.remove_prefix(n);
+        return n;
+    };
+}
+
+os::ChildCommand Shell(const std::string& script, const std::string& argument = "") {
+    return {"sh", "-c", script, argument};
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool PipeSignalHeldBack() {
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    return sigismember(&mask, SIGPIPE) == 1;
+}
+
+std::string EveryByte(std::size_t size) {
+    std::string text(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        text[i] = static_cast<char>(i * 7 + i / 256);
+    return text;
+}
+
+TEST_F(ChildProcessTest, TheTextArrivesWhole) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::size_t largestPiece;
+    } cases[] = {
+        {"nothing", "", SIZE_MAX},
+        {"a line", "14000000 0.1 0.2\r\n", SIZE_MAX},
+        // Far more than a pipe holds, so the writer waits for the reader many times.
+        {"4 MB", EveryByte(4 << 20), SIZE_MAX},
+        {"pieces of one byte", EveryByte(3000), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto path = dir / "received";
+        EXPECT_TRUE(os::RunWithInput(Shell("cat > \"$0\"", path.string()),
+                                     PiecesOf(c.text, c.largestPiece), 60s));
+        EXPECT_TRUE(ReadFile(path) == c.text) << "the bytes differ";
+        EXPECT_FALSE(PipeSignalHeldBack());
+    }
+}
+
+TEST_F(ChildProcessTest, TheProgramStartsOnItsOwn) {
+    ASSERT_EQ(setenv("QUILLORN_CHILD_TEST", "this process's", 1), 0);
+    const struct {
+        const char* what;
+        const char* script; // ends with exit code 0 when it holds
+    } cases[] = {
+        {"in a session of its own (not ended with our terminal)",
+         R"sh([ "$(cut -d' ' -f6 /proc/$$/stat)" = "$$" ])sh"},
+        {"with no signal held back", "grep -q '^SigBlk:[[:space:]]*0*$' /proc/$$/status"},
+        {"with SIGPIPE's default action",
+         R"sh(ignored=$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status);
+              [ $((0x$ignored & 0x1000)) -eq 0 ])sh"},
+        // wl-copy finds the compositor through WAYLAND_DISPLAY.
+        {"with this process's environment", R"([ "$QUILLORN_CHILD_TEST" = "this process's" ])"},
+        {"its output discarded", R"sh([ "$(readlink /proc/$$/fd/1)" = /dev/null ])sh"},
+        {"its errors discarded", R"sh([ "$(readlink /proc/$$/fd/2)" = /dev/null ])sh"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(os::RunWithInput(Shell(std::string("cat > /dev/null; ") + c.script),
+                                     PiecesOf("text"), 60s));
+    }
+    unsetenv("QUILLORN_CHILD_TEST");
+}
+
+TEST_F(ChildProcessTest, AProgramThatFailsGivesFalseAndNothingElse) {
+    const std::string text = EveryByte(4 << 20);
+    const auto pidFile = dir / "pid";
+    const struct {
+        const char* what;
+        os::ChildCommand command;
+        std::chrono::milliseconds patience;
+    } cases[] = {
+        {"not installed", {"quillorn-no-such-program"}, 60s},
+        // Its input closes under the writer: a SIGPIPE would end this test program.
+        {"ends without reading", Shell("exit 0"), 60s},
+        {"reads half, then ends", Shell("head -c 2097152 > /dev/null"), 60s},
+        {"reads all, then fails", Shell("cat > /dev/null; exit 3"), 60s},
+        {"never reads and never ends", Shell("echo $$ > \"$0\"; exec sleep 600", pidFile.string()),
+         500ms},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(os::RunWithInput(c.command, PiecesOf(text), c.patience));
+        EXPECT_FALSE(PipeSignalHeldBack());
+        sigset_t pending;
+        sigpending(&pending);
+        EXPECT_FALSE(sigismember(&pending, SIGPIPE) == 1) << "a SIGPIPE is left pending";
+    }
+    // The program that outstayed its time was ended, and reaped.
+    const int pid = std::stoi(ReadFile(pidFile));
+    EXPECT_EQ(kill(pid, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+}
+
+} // namespace
+} // namespace quillorn
+
+#endif
