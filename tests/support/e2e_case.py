@@ -57,6 +57,22 @@ HF_SWEEP_RESULT = crlf_lines(
 )
 
 
+def open_untick_and_simplify(case, x, program, sweep, dialog_timeout=30):
+    """Opens `sweep` through the dialog by its full path (no "S1P files" folder stands beside an
+    installed program), unticks UNTICKED, presses Simplify, checks that the clipboard holds
+    HF_SWEEP_RESULT and ends the program through the close request, expecting exit code 0. For the
+    tests of a program that is not in a build tree: a package's, unpacked or installed."""
+    program.open_file(sweep, dialog_timeout)
+    for band in UNTICKED:
+        program.toggle_band(band)
+    marker = b"-- clipboard before Simplify --"
+    x.set_clipboard(marker)
+    program.click("btnSimplify")
+    case.assertEqual(x.wait_clipboard_change(marker, 30), HF_SWEEP_RESULT)
+    x.request_close(program.window)
+    case.assertEqual(program.wait_exit(30), 0, program.output())
+
+
 class EndToEndCase(unittest.TestCase):
     """Starts the program before each test; each test ends it the way a person would."""
 
