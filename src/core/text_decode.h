@@ -34,6 +34,8 @@ public:
     // The file has ended: whatever still waits is written (a lone CR) or dropped (a cut
     // character, an odd byte); `out` has room for MaxOutput(0).
     char* Finish(char* out) noexcept;
+    // The file's first bytes have told its encoding (they may not have, after fewer than three).
+    bool EncodingKnown() const noexcept { return encoding_ != Encoding::Unknown; }
     // A zero character has ended the text: later bytes change nothing and need not be read.
     bool Ended() const noexcept { return ended_; }
 

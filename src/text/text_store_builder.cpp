@@ -10,6 +10,11 @@ namespace {
 
 // Past this much text the break index is sized from the breaks seen so far.
 constexpr std::size_t EnoughToEstimate = 64 * 1024;
+// The break index sized for the rest of the text: an eighth more breaks than the start's rate
+// gives, and a few more still, so that a rest a little denser than the start, or a start with
+// next to no breaks, does not make the index grow (and be copied) once more.
+constexpr double BreakRateMargin = 1.125;
+constexpr std::size_t ExtraBreaks = 64;
 
 std::size_t Checked(std::uint64_t n) {
     if (n > std::numeric_limits<std::size_t>::max())
@@ -32,8 +37,9 @@ char* TextStoreBuilder::Room(std::size_t n) {
     PodArray<char>& text = store_.loaded;
     const std::size_t need = decoder_.MaxOutput(n);
     std::uint64_t want = std::uint64_t{text.size()} + need;
-    // Once the first bytes have told the encoding: room for all the file announced.
-    if (fileBytes_ > 0)
+    // Once the first bytes have told the encoding: room for all the file announced. Until then
+    // MaxTextSize allows for UTF-16, half as much again as a UTF-8 file needs.
+    if (decoder_.EncodingKnown())
         want = std::max(want, decoder_.MaxTextSize(expected_));
     if (want > text.capacity()) {
         // A file that grows while it is read gets more room a step at a time.
@@ -56,7 +62,7 @@ void TextStoreBuilder::Written(char* end) {
         const double whole =
             std::max<double>(static_cast<double>(decoder_.MaxTextSize(expected_)), text.size());
         const double breaks = static_cast<double>(store_.breaks.Count()) * whole / text.size();
-        store_.breaks.Reserve(static_cast<std::size_t>(breaks * 1.125) + 64);
+        store_.breaks.Reserve(static_cast<std::size_t>(breaks * BreakRateMargin) + ExtraBreaks);
         store_.checkpoints.reserve(static_cast<std::size_t>(whole) / CheckpointSpan + 2);
     }
 }
@@ -66,7 +72,6 @@ bool TextStoreBuilder::Add(std::string_view fileBytes) {
         return false;
     char* const out = Room(fileBytes.size());
     char* const end = decoder_.Decode(fileBytes, out);
-    fileBytes_ += fileBytes.size();
     Written(end);
     return !decoder_.Ended();
 }

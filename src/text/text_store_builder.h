@@ -34,8 +34,7 @@ private:
 
     TextStore store_;
     SourceDecoder decoder_;
-    std::uint64_t expected_ = 0;  // the file's size, or 0
-    std::uint64_t fileBytes_ = 0; // bytes of the file taken so far
+    std::uint64_t expected_ = 0; // the file's size, or 0
     bool indexSized_ = false;
 };
 

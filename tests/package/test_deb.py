@@ -28,7 +28,7 @@ import tempfile
 import unittest
 from xml.etree import ElementTree
 
-from support.e2e_case import FIXTURES, HF_SWEEP_RESULT, UNTICKED
+from support.e2e_case import FIXTURES, HF_SWEEP_RESULT, open_untick_and_simplify
 from support.x11_driver import Program, XServer, emulator
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -212,18 +212,7 @@ class DebianPackage(unittest.TestCase):
         self.assertGreater(width, 400)
         self.assertGreater(height, 200)
 
-        # Through the dialog by the sweep's full path: no "S1P files" folder stands beside an
-        # installed program.
-        program.open_file(os.path.join(FIXTURES, "hf_sweep.s1p"))
-        for band in UNTICKED:
-            program.toggle_band(band)
-        marker = b"-- clipboard before Simplify --"
-        x.set_clipboard(marker)
-        program.click("btnSimplify")
-        self.assertEqual(x.wait_clipboard_change(marker, 10), HF_SWEEP_RESULT)
-
-        x.request_close(program.window)
-        self.assertEqual(program.wait_exit(30), 0, program.output())
+        open_untick_and_simplify(self, x, program, os.path.join(FIXTURES, "hf_sweep.s1p"))
         # The installed keeper holds the result after the program has ended (a program for
         # another processor cannot start it from under qemu-user).
         if not emulator():

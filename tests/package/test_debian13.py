@@ -27,7 +27,7 @@ import sys
 import tempfile
 import unittest
 
-from support.e2e_case import FIXTURES, HF_SWEEP_RESULT, UNTICKED
+from support.e2e_case import FIXTURES, open_untick_and_simplify
 from support.x11_driver import Program, XServer
 
 SUITE = "trixie"
@@ -51,20 +51,6 @@ def package_file():
 def report(text):
     """A figure for the log: what apt chose."""
     sys.stderr.write(text + "\n")
-
-
-def open_untick_and_simplify(case, x, program, sweep, dialog_timeout=30):
-    """Opens `sweep` through the dialog by its full path, unticks the bands of the main end-to-end
-    test, presses Simplify, checks the clipboard and ends the program through the close request."""
-    program.open_file(sweep, dialog_timeout)
-    for band in UNTICKED:
-        program.toggle_band(band)
-    marker = b"-- clipboard before Simplify --"
-    x.set_clipboard(marker)
-    program.click("btnSimplify")
-    case.assertEqual(x.wait_clipboard_change(marker, 30), HF_SWEEP_RESULT)
-    x.request_close(program.window)
-    case.assertEqual(program.wait_exit(30), 0, program.output())
 
 
 class InstalledWithApt(unittest.TestCase):

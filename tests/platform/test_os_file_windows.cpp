@@ -9,13 +9,9 @@
 #include "support/temp_folder.h"
 #include "windows/file_holder.h"
 #include "windows/long_folder.h"
+#include "windows/win32.h"
 
 #include <gtest/gtest.h>
-
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
 
 #include <algorithm>
 #include <filesystem>

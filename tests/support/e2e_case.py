@@ -57,6 +57,27 @@ HF_SWEEP_RESULT = crlf_lines(
 )
 
 
+def simplify_and_read_clipboard(x, program, timeout):
+    """Puts a marker on the clipboard, presses "Simplify" and returns the new clipboard."""
+    marker = b"-- clipboard before Simplify --"
+    x.set_clipboard(marker)
+    program.click("btnSimplify")
+    return x.wait_clipboard_change(marker, timeout)
+
+
+def open_untick_and_simplify(case, x, program, sweep, dialog_timeout=30):
+    """Opens `sweep` through the dialog by its full path (no "S1P files" folder stands beside an
+    installed program), unticks UNTICKED, presses Simplify, checks that the clipboard holds
+    HF_SWEEP_RESULT and ends the program through the close request, expecting exit code 0. For the
+    tests of a program that is not in a build tree: a package's, unpacked or installed."""
+    program.open_file(sweep, dialog_timeout)
+    for band in UNTICKED:
+        program.toggle_band(band)
+    case.assertEqual(simplify_and_read_clipboard(x, program, 30), HF_SWEEP_RESULT)
+    x.request_close(program.window)
+    case.assertEqual(program.wait_exit(30), 0, program.output())
+
+
 class EndToEndCase(unittest.TestCase):
     """Starts the program before each test; each test ends it the way a person would."""
 
@@ -128,7 +149,4 @@ class EndToEndCase(unittest.TestCase):
 
     def simplify_to_clipboard(self, timeout=10):
         """Puts a marker on the clipboard, presses "Simplify" and returns the new clipboard."""
-        marker = b"-- clipboard before Simplify --"
-        self.x.set_clipboard(marker)
-        self.program.click("btnSimplify")
-        return self.x.wait_clipboard_change(marker, timeout)
+        return simplify_and_read_clipboard(self.x, self.program, timeout)

@@ -159,6 +159,29 @@ TEST(TextStoreBuilder, AZeroCharacterStopsTakingBytes) {
     EXPECT_EQ(store.breaks.Count(), 1u);
 }
 
+// A UTF-8 file is given a text byte per file byte, however few bytes its first pieces hold: the
+// encoding is known only from the third byte on, and UTF-16's half as much again, taken before
+// that, would stay for good.
+TEST(TextStoreBuilder, AUtf8FileKeepsNoRoomForUtf16WhateverItsFirstPieces) {
+    const std::string bytes = Repeat("7100000 0.123456789 -0.987654321\n", 3000);
+    const std::vector<std::vector<std::size_t>> firstPieces = {{}, {1}, {2}, {1, 1}, {1, 1, 1}};
+    for (const std::vector<std::size_t>& first : firstPieces) {
+        SCOPED_TRACE(::testing::PrintToString(first));
+        TextStoreBuilder builder;
+        builder.Expect(bytes.size());
+        std::size_t from = 0;
+        for (const std::size_t piece : first) {
+            builder.Add(bytes.substr(from, piece));
+            from += piece;
+        }
+        for (; from < bytes.size(); from += 4096)
+            builder.Add(bytes.substr(from, 4096));
+        const TextStore store = builder.Finish();
+        EXPECT_EQ(store.Bytes(), bytes);
+        EXPECT_EQ(store.loaded.capacity(), bytes.size());
+    }
+}
+
 // Memory that counts what it hands out, and checks that each block comes back once with the
 // size it was given for.
 struct CountedMemory {

@@ -3,22 +3,13 @@
 // quillorn_hold_file.exe, found beside the test program.
 #ifdef _WIN32
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "windows/win32.h"
 
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace quillorn::testing {
-
-struct HandleCloser {
-    void operator()(HANDLE h) const noexcept { CloseHandle(h); }
-};
-using Handle = std::unique_ptr<void, HandleCloser>;
 
 // The running test program's full path.
 inline std::wstring OwnProgramFile() {

@@ -4,10 +4,7 @@
 // takes at any length; std::filesystem would stop at the limit.
 #ifdef _WIN32
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "windows/win32.h"
 
 #include <stdexcept>
 #include <string>
@@ -49,12 +46,10 @@ public:
                                      FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE)
             throw std::runtime_error("CreateFileW failed: " + std::to_string(GetLastError()));
+        Handle closer(h);
         DWORD written = 0;
-        const bool ok =
-            WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-            written == bytes.size();
-        CloseHandle(h);
-        if (!ok)
+        if (!WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+            written != bytes.size())
             throw std::runtime_error("WriteFile failed");
         files_.push_back(file);
         return file.substr(4);
