@@ -340,18 +340,11 @@ struct X11TextTransfers::Impl {
         }
         if (!Watch(request.requestor))
             return XCB_NONE;
-        bool refused = false;
-        for (std::size_t i = 0; i < pairs.size(); i += 2) {
-            // A pair without a property cannot be answered; it stays None, as refused.
-            if (pairs[i + 1] == XCB_NONE) {
-                refused = true;
-                continue;
-            }
-            Start(request.requestor, pairs[i + 1], pairs[i], std::move(texts[i / 2]));
-        }
-        if (refused)
-            x->ChangeProperty(request.requestor, request.property, list->type, 32, pairs.data(),
-                              static_cast<std::uint32_t>(pairs.size()));
+        // A pair without a property cannot be answered: its None already says so, and the list
+        // goes back unchanged.
+        for (std::size_t i = 0; i < pairs.size(); i += 2)
+            if (pairs[i + 1] != XCB_NONE)
+                Start(request.requestor, pairs[i + 1], pairs[i], std::move(texts[i / 2]));
         return request.property;
     }
 

@@ -175,5 +175,50 @@ class LargeResult(EndToEndCase):
         self.exit_orderly()
 
 
+def resident_bytes(pid):
+    with open("/proc/%d/statm" % pid) as f:
+        return int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+
+
+class ReaderAtExit(EndToEndCase):
+    """A program still reading the result in pieces when Exit is pressed gets all of it."""
+
+    def setUp(self):
+        # Some 13 MB of result: long enough to stop its reader midway.
+        data = ["%d 0.%06d -0.5" % (7_000_000 + i % 200_000, i) for i in range(600_000)]
+        self.write_sweep("long.s1p", ("\r\n".join(["! long", "# Hz S RI R 50"] + data) + "\r\n")
+                         .encode())
+        self.expected = crlf_lines("! long", "# Hz S RI R 50", *data)
+        super().setUp()
+
+    def test_a_reader_midway_at_exit_gets_the_whole_result(self):
+        self.program.open_file("long.s1p")
+        self.assertEqual(self.simplify_to_clipboard(timeout=60), self.expected)
+        reader = subprocess.Popen(["xclip", "-o", "-selection", "clipboard"], env=self.x.env,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        reader.send_signal(signal.SIGSTOP)
+        self.addCleanup(reader.kill)
+        # Let run in short slices until it holds a few pieces (it keeps them in memory until it
+        # has the whole text), then stopped. xclip itself takes less than 4 MB.
+        deadline = time.monotonic() + 60
+        while resident_bytes(reader.pid) < 6 << 20:
+            self.assertIsNone(reader.poll(), "the reader ended")
+            self.assertLess(time.monotonic(), deadline, "the reader took no piece")
+            reader.send_signal(signal.SIGCONT)
+            time.sleep(0.005)
+            reader.send_signal(signal.SIGSTOP)
+            time.sleep(0.01)
+        self.assertLess(resident_bytes(reader.pid), len(self.expected) // 2,
+                        "the reader was stopped too late")
+        self.program.click("Button2")
+        time.sleep(1.5)
+        self.assertTrue(self.program.running(), "the program ended with a reader midway")
+        reader.send_signal(signal.SIGCONT)
+        out, err = reader.communicate(timeout=60)
+        self.assertEqual(reader.returncode, 0, err)
+        self.assertEqual(out, self.expected)
+        self.assert_ends_with_zero()
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -404,7 +404,7 @@ TEST(X11TextTransfers, Scripts) {
           {{W2, PropB}, Large}},
          {{W1, 0}, {W2, 0}}},
         {"MULTIPLE of our text's forms: each pair its own transfer, a pair without a property "
-         "refused in the list",
+         "left as None in the list",
          [](World& w) {
              const std::uint32_t pairs[] = {Utf8String, PropA,     TextPlainUtf8,
                                             PropB,      TextPlain, XCB_NONE};
@@ -415,10 +415,12 @@ TEST(X11TextTransfers, Scripts) {
              const Notify n = w.server->notifies.back();
              EXPECT_EQ(n.target, Multiple);
              EXPECT_EQ(n.property, PropList);
-             const std::uint32_t* back = reinterpret_cast<const std::uint32_t*>(
-                 w.server->windows[W1].properties[PropList].bytes.data());
-             EXPECT_EQ(std::vector<std::uint32_t>(back, back + 6),
-                       std::vector<std::uint32_t>(std::begin(pairs), std::end(pairs)));
+             // The list as it was: the pair without a property was None already.
+             const std::vector<std::uint8_t>& list =
+                 w.server->windows[W1].properties[PropList].bytes;
+             std::vector<std::uint32_t> back(list.size() / 4);
+             std::memcpy(back.data(), list.data(), list.size());
+             EXPECT_EQ(back, std::vector<std::uint32_t>(std::begin(pairs), std::end(pairs)));
              while (w.Take(W1, PropA) | w.Take(W1, PropB)) {
              }
          },

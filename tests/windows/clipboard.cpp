@@ -1,10 +1,10 @@
 // The Windows clipboard as another program meets it, for the tests.
-//   quillorn_clipboard            writes the clipboard's text (CF_UNICODETEXT) as UTF-8 to
-//                                 standard output, so that a test sees the exact text a Windows
-//                                 program would paste, line breaks included; exit code 3 when
-//                                 it holds no text
-//   quillorn_clipboard hold MS    opens the clipboard, writes "held", keeps it open for MS
-//                                 milliseconds (as a clipboard manager may), then lets go
+//   quillorn_clipboard_tool          writes the clipboard's text (CF_UNICODETEXT) as UTF-8 to
+//                                    standard output, so that a test sees the exact text a
+//                                    Windows program would paste, line breaks included; exit
+//                                    code 3 when it holds no text
+//   quillorn_clipboard_tool hold MS  opens the clipboard, writes "held", keeps it open for MS
+//                                    milliseconds (as a clipboard manager may), then lets go
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -25,7 +25,7 @@ bool OpenWithRetries() {
             return true;
         Sleep(20);
     }
-    std::fprintf(stderr, "quillorn_clipboard: cannot open the clipboard, error %lu\n",
+    std::fprintf(stderr, "quillorn_clipboard_tool: cannot open the clipboard, error %lu\n",
                  GetLastError());
     return false;
 }
@@ -75,6 +75,6 @@ int main(int argc, char** argv) {
         return Read();
     if (argc == 3 && std::strcmp(argv[1], "hold") == 0)
         return Hold(static_cast<DWORD>(std::strtoul(argv[2], nullptr, 10)));
-    std::fputs("usage: quillorn_clipboard [hold MILLISECONDS]\n", stderr);
+    std::fputs("usage: quillorn_clipboard_tool [hold MILLISECONDS]\n", stderr);
     return 2;
 }

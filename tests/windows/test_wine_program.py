@@ -1,7 +1,8 @@
 """The Windows ZIP as a person gets it: unzipped into an empty folder and started under a fresh
 Wine prefix, with nothing else on its path, on a private X server. Driven from outside with
 xdotool; the clipboard is read inside Wine by a small Windows program of the tests
-(quillorn_clipboard.exe), since only there the line breaks are the ones a Windows program pastes.
+(quillorn_clipboard_tool.exe), since only there the line breaks are the ones a Windows program
+pastes.
 
 Set by scripts/test: QUILLORN_ZIP (the package), QUILLORN_VERSION, QUILLORN_CLIPBOARD_TOOL,
 QUILLORN_PROBE_TOOL (a program file's manifest, a window's place), QUILLORN_WINE,
@@ -155,7 +156,8 @@ class WineProgramDriver:
         if result.returncode == 3:
             return None
         if result.returncode != 0:
-            raise RuntimeError("quillorn_clipboard failed: " + result.stderr.decode(errors="replace"))
+            raise RuntimeError("quillorn_clipboard_tool failed: "
+                               + result.stderr.decode(errors="replace"))
         return result.stdout
 
     def set_clipboard(self, text):
