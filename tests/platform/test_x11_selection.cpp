@@ -421,7 +421,11 @@ TEST(X11TextTransfers, Scripts) {
              std::vector<std::uint32_t> back(list.size() / 4);
              std::memcpy(back.data(), list.data(), list.size());
              EXPECT_EQ(back, std::vector<std::uint32_t>(std::begin(pairs), std::end(pairs)));
-             while (w.Take(W1, PropA) | w.Take(W1, PropB)) {
+             // Both readers take a piece each round, until both have the whole text.
+             for (bool more = true; more;) {
+                 const bool a = w.Take(W1, PropA);
+                 const bool b = w.Take(W1, PropB);
+                 more = a || b;
              }
          },
          {{{W1, PropA}, Large}, {{W1, PropB}, Large}},
