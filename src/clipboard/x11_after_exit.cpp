@@ -3,7 +3,7 @@
 #ifdef QUILLORN_X11
 
 #include "clipboard/clipboard_mime_data.h"
-#include "platform/helper_process.h"
+#include "platform/child_process.h"
 #include "platform/x11_clipboard_manager.h"
 #include "platform/x11_selection.h"
 
@@ -151,7 +151,7 @@ bool HandToKeeper(std::size_t size, const os::ReadPiece& read) {
     const QString path = KeeperPath();
     if (path.isEmpty())
         return false;
-    os::HelperProcess keeper(QFile::encodeName(path).toStdString());
+    os::ChildProcess keeper({QFile::encodeName(path).toStdString()}, os::ChildOutput::Answer);
     char header[8];
     for (std::size_t i = 0; i < sizeof header; ++i)
         header[i] = static_cast<char>(static_cast<std::uint64_t>(size) >> (8 * i) & 0xff);
@@ -166,11 +166,11 @@ bool HandToKeeper(std::size_t size, const os::ReadPiece& read) {
     const Clock::time_point deadline = Clock::now() + KeeperPatience;
     for (;;) {
         switch (keeper.WaitForWord(20ms)) {
-        case os::HelperProcess::Answer::Said:
+        case os::ChildProcess::Answer::Said:
             break;
-        case os::HelperProcess::Answer::Ended:
+        case os::ChildProcess::Answer::Ended:
             return false;
-        case os::HelperProcess::Answer::Silent:
+        case os::ChildProcess::Answer::Silent:
             if (Clock::now() > deadline)
                 return false;
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
