@@ -2,7 +2,7 @@
 # folders that part may use. Run as a script:
 #   cmake -DPART=src/text/ -DALLOWED="core" -DFILES="a.h;b.cpp" -DSTAMP=out -P QuillornLayering.cmake
 cmake_minimum_required(VERSION 3.25)
-set(folders core text textbox gui platform)
+set(folders core text clipboard textbox gui platform)
 set(bad "")
 foreach(file IN LISTS FILES)
     file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z_]+/")

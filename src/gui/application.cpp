@@ -1,9 +1,9 @@
 #include "gui/application.h"
 
+#include "clipboard/clipboard.h"
 #include "core/error_report.h"
 #include "core/errors.h"
 #include "core/program_path.h"
-#include "gui/x11_clipboard.h"
 #include "platform/os_file.h"
 #include "text/utf8.h"
 #include "textbox/byte_view.h"
@@ -89,12 +89,17 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     const QIcon icon(QStringLiteral(":/quillorn.svg"));
     if (!icon.pixmap(32, 32).isNull())
         setWindowIcon(icon);
-    HandOverLargeTextsInPieces(*this);
+    clipboard_ = std::make_unique<ClipboardSession>(*this);
 }
+
+TApplication::~TApplication() = default;
 
 int TApplication::Run(QWidget& mainForm) {
     mainForm.show();
-    return exec();
+    const int code = exec();
+    // Before Qt's clipboard goes away with the application object.
+    clipboard_->AtExit();
+    return code;
 }
 
 void TApplication::Terminate() {

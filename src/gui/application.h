@@ -6,12 +6,15 @@
 #include <QString>
 
 #include <exception>
+#include <memory>
 #include <string>
 #include <utility>
 
 class QMessageBox;
 
 namespace quillorn {
+
+class ClipboardSession;
 
 // The running program's file: its full path, UTF-8, with the system's own separators (C:\Tools\...
 // on Windows). Worked out here alone; needs the application object to exist.
@@ -21,6 +24,7 @@ class TApplication : public QApplication {
     Q_OBJECT
 public:
     TApplication(int& argc, char** argv);
+    ~TApplication() override;
 
     static TApplication* Instance() {
         return static_cast<TApplication*>(QCoreApplication::instance());
@@ -29,7 +33,8 @@ public:
     // The program file's name without folder and last extension; the error box's caption.
     QString Title() const { return title_; }
 
-    // Shows the main form and runs the event loop until termination is requested.
+    // Shows the main form and runs the event loop until termination is requested, then lets the
+    // clipboard part finish its work for the program's end (ClipboardSession::AtExit).
     int Run(QWidget& mainForm);
     // Ends the event loop with exit code 0; the normal shutdown follows.
     void Terminate();
@@ -54,6 +59,8 @@ public:
 
 private:
     QString title_;
+    // The clipboard part's work beside Qt's clipboard, from start-up to the end of Run.
+    std::unique_ptr<ClipboardSession> clipboard_;
 };
 
 // The text the error box shows for a message: the message (cut in the middle when enormous), a

@@ -2,7 +2,7 @@
 // A multi-line text box seen as lines: its text is a TextBuffer whose lines the commands read in
 // place; toward the program a line break is '\n' (UTF-8), on the clipboard CR LF.
 
-#include "gui/checked_clipboard.h"
+#include "clipboard/clipboard.h"
 #include "textbox/text_box.h"
 
 #include <QString>

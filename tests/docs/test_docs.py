@@ -13,7 +13,7 @@ import unittest
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PAGES = ["README.md"] + sorted(os.path.relpath(p, ROOT)
                                for p in glob.glob(os.path.join(ROOT, "docs", "*.md")))
-FOLDERS = ("core", "text", "textbox", "gui", "platform")
+FOLDERS = ("core", "text", "clipboard", "textbox", "gui", "platform")
 # Words that look like our file names but are not: other projects' files, and ctest's names.
 NOT_OURS = {"qt.toolchain.cmake", "qt_attribution.json", "e2e.*"}
 SOURCE_SUFFIXES = (".h", ".cpp", ".cmake", ".py", ".ui", ".in", ".awk", ".sh", ".qrc", ".supp",

@@ -1,4 +1,4 @@
-#include "gui/checked_clipboard.h"
+#include "clipboard/clipboard.h"
 
 #include "core/errors.h"
 #include "platform/os_clipboard.h"
