@@ -2,6 +2,10 @@
 
 #include "clipboard/x11_hand_over.h"
 
+#ifdef _WIN32
+#include "platform/os_clipboard.h"
+#endif
+
 namespace quillorn {
 
 ClipboardSession::ClipboardSession(QGuiApplication& app) : pieces_(StartHandOverInPieces(app)) {}
@@ -14,6 +18,12 @@ void ClipboardSession::AtExit() {
     if (pieces_)
         pieces_->Finish();
     // Keeping the text on the clipboard after the program has ended starts here.
+#ifdef _WIN32
+    // Our own texts are on the clipboard as the system's text already (clipboard_text.cpp). What
+    // Qt put there itself, to be made on request (a message box's Ctrl+C), is made now, or it
+    // would go with the program.
+    os::RenderClipboardNow();
+#endif
 }
 
 } // namespace quillorn
