@@ -548,6 +548,8 @@ class WindowsPackage(WineProgramDriver, unittest.TestCase):
         self.assertIsNone(process.poll())
         self.assertEqual(self.clipboard().decode(), copied)
         self.exit_with_zero(process, window)
+        # The box's copy is Qt's own, made when a program asks: made at exit, it stays.
+        self.assertEqual(self.clipboard().decode(), copied)
 
 
 if __name__ == "__main__":
