@@ -6,18 +6,32 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 namespace quillorn::os {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// What a reader's window must let us see: its deleting a piece, and its end.
+constexpr std::uint32_t Watching = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+
+// The XFixes extension's SelectionNotify event (its protocol, version 1), read here without its
+// library: only the time a selection got its owner is of use.
+struct XFixesSelectionNotify {
+    std::uint8_t responseType;
+    std::uint8_t subtype; // 0: SetSelectionOwner
+    std::uint16_t sequence;
+    std::uint32_t window;
+    std::uint32_t owner;
+    std::uint32_t selection;
+    std::uint32_t timestamp;
+    std::uint32_t selectionTimestamp;
+};
 
 // One text on its way to one reader: the property of the reader's window that carries it.
 struct Transfer {
@@ -26,59 +40,196 @@ struct Transfer {
     xcb_atom_t type = XCB_NONE;
     ReadPiece read;
     Clock::time_point lastStep;
+    // A piece went out without the reader's asking being seen (LookAgain): its deleting the
+    // property before that piece arrived is old news until our own write is seen.
+    bool deletesAreOld = false;
 };
 
-// The atoms of `names`, asked for together: one round trip to the server.
-template <std::size_t N>
-std::array<xcb_atom_t, N> InternAtoms(xcb_connection_t* c,
-                                      const std::array<std::string_view, N>& names) {
-    std::array<xcb_intern_atom_cookie_t, N> cookies;
-    for (std::size_t i = 0; i < N; ++i)
-        cookies[i] =
-            xcb_intern_atom(c, 0, static_cast<std::uint16_t>(names[i].size()), names[i].data());
-    std::array<xcb_atom_t, N> atoms;
-    for (std::size_t i = 0; i < N; ++i) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookies[i], nullptr);
-        atoms[i] = reply != nullptr ? reply->atom : XCB_NONE;
-        std::free(reply);
-    }
-    return atoms;
+// A reader's window whose events we watch: what was selected there before, and what we set.
+struct WatchedWindow {
+    xcb_window_t window = XCB_NONE;
+    std::uint32_t before = 0;
+    std::uint32_t ours = 0;
+};
+
+// X timestamps wrap around after 49.7 days: earlier is within half the range behind.
+bool Earlier(std::uint32_t a, std::uint32_t b) {
+    return static_cast<std::int32_t>(a - b) < 0;
 }
+
+class Xcb : public X11Server {
+public:
+    explicit Xcb(xcb_connection_t* connection) : c_(connection) {}
+
+    std::vector<std::uint32_t> Atoms(const std::vector<std::string_view>& names) override {
+        std::vector<xcb_intern_atom_cookie_t> cookies;
+        for (std::string_view name : names)
+            cookies.push_back(
+                xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(name.size()), name.data()));
+        std::vector<std::uint32_t> atoms;
+        for (const xcb_intern_atom_cookie_t& cookie : cookies) {
+            xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c_, cookie, nullptr);
+            atoms.push_back(reply != nullptr ? reply->atom : XCB_NONE);
+            std::free(reply);
+        }
+        return atoms;
+    }
+
+    std::size_t MaximumRequestBytes() override {
+        return std::size_t{xcb_get_maximum_request_length(c_)} * 4;
+    }
+
+    std::uint8_t XFixesFirstEvent() override {
+        constexpr std::string_view name = "XFIXES";
+        xcb_query_extension_reply_t* reply = xcb_query_extension_reply(
+            c_, xcb_query_extension(c_, static_cast<std::uint16_t>(name.size()), name.data()),
+            nullptr);
+        const std::uint8_t first = reply != nullptr && reply->present ? reply->first_event : 0;
+        std::free(reply);
+        return first;
+    }
+
+    std::optional<std::uint32_t> EventMask(std::uint32_t window) override {
+        xcb_generic_error_t* error = nullptr;
+        xcb_get_window_attributes_reply_t* reply =
+            xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, window), &error);
+        std::free(error);
+        if (reply == nullptr)
+            return std::nullopt;
+        const std::uint32_t mask = reply->your_event_mask;
+        std::free(reply);
+        return mask;
+    }
+
+    // Requests to a reader's window may fail when the reader has gone; their errors are of no
+    // use to anyone, so they are dropped instead of reaching the program's error log.
+    void SelectEvents(std::uint32_t window, std::uint32_t mask) override {
+        Discard(xcb_change_window_attributes_checked(c_, window, XCB_CW_EVENT_MASK, &mask));
+    }
+
+    void ChangeProperty(std::uint32_t window, std::uint32_t property, std::uint32_t type,
+                        std::uint8_t format, const void* data, std::uint32_t items) override {
+        Discard(xcb_change_property_checked(c_, XCB_PROP_MODE_REPLACE, window, property, type,
+                                            format, items, data));
+    }
+
+    std::optional<X11Property> GetProperty(std::uint32_t window, std::uint32_t property) override {
+        xcb_generic_error_t* error = nullptr;
+        // Up to 64 KB: a list of atom pairs, or nothing when only its presence matters.
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            c_, xcb_get_property(c_, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 16384),
+            &error);
+        std::free(error);
+        if (reply == nullptr)
+            return std::nullopt;
+        std::optional<X11Property> value;
+        if (reply->type != XCB_NONE) {
+            const auto* bytes = static_cast<const std::uint8_t*>(xcb_get_property_value(reply));
+            value = X11Property{
+                reply->type, reply->format, {bytes, bytes + xcb_get_property_value_length(reply)}};
+        }
+        std::free(reply);
+        return value;
+    }
+
+    void SendSelectionNotify(std::uint32_t requestor, std::uint32_t selection, std::uint32_t target,
+                             std::uint32_t property, std::uint32_t time) override {
+        xcb_selection_notify_event_t notify{};
+        notify.response_type = XCB_SELECTION_NOTIFY;
+        notify.time = time;
+        notify.requestor = requestor;
+        notify.selection = selection;
+        notify.target = target;
+        notify.property = property;
+        // Events go out as 32 bytes whatever their kind.
+        char event[32] = {};
+        static_assert(sizeof notify <= sizeof event);
+        std::memcpy(event, &notify, sizeof notify);
+        Discard(xcb_send_event_checked(c_, 0, requestor, XCB_EVENT_MASK_NO_EVENT, event));
+    }
+
+    void Flush() override { xcb_flush(c_); }
+
+private:
+    void Discard(xcb_void_cookie_t cookie) { xcb_discard_reply(c_, cookie.sequence); }
+
+    xcb_connection_t* c_;
+};
 
 } // namespace
 
+std::unique_ptr<X11Server> XcbServer(void* connection) {
+    return std::make_unique<Xcb>(static_cast<xcb_connection_t*>(connection));
+}
+
 struct X11TextTransfers::Impl {
-    xcb_connection_t* c;
+    std::unique_ptr<X11Server> x;
     xcb_atom_t clipboard = XCB_NONE;
     xcb_atom_t utf8 = XCB_NONE;
     xcb_atom_t textPlain = XCB_NONE;
+    xcb_atom_t textPlainUtf8 = XCB_NONE;
     xcb_atom_t incr = XCB_NONE;
+    xcb_atom_t multiple = XCB_NONE;
+    std::uint8_t xfixesFirstEvent = 0;
+    // When each selection (clipboard, primary) got its present owner, as far as it is known.
+    std::array<std::optional<std::uint32_t>, 2> ownedSince;
     std::size_t piece = PieceBytes;
     std::vector<char> buffer;
     std::vector<Transfer> transfers;
+    std::vector<WatchedWindow> watched;
 
-    explicit Impl(xcb_connection_t* connection) : c(connection) {
-        const auto atoms =
-            InternAtoms<4>(c, {std::string_view("CLIPBOARD"), "UTF8_STRING", "text/plain", "INCR"});
-        clipboard = atoms[0];
-        utf8 = atoms[1];
-        textPlain = atoms[2];
-        incr = atoms[3];
-        // What one ChangeProperty request may carry: the request's length in 4-byte units,
-        // less its 24-byte header and the 4 bytes a big request adds.
-        const std::size_t most = std::size_t{xcb_get_maximum_request_length(c)} * 4;
+    explicit Impl(std::unique_ptr<X11Server> server) : x(std::move(server)) {
+        const std::vector<std::uint32_t> atoms =
+            x->Atoms({"CLIPBOARD", "UTF8_STRING", "text/plain", "text/plain;charset=utf-8", "INCR",
+                      "MULTIPLE"});
+        clipboard = atoms.at(0);
+        utf8 = atoms.at(1);
+        textPlain = atoms.at(2);
+        textPlainUtf8 = atoms.at(3);
+        incr = atoms.at(4);
+        multiple = atoms.at(5);
+        xfixesFirstEvent = x->XFixesFirstEvent();
+        // What one ChangeProperty request may carry: the request's length less its 24-byte
+        // header and the 4 bytes a big request adds.
+        const std::size_t most = x->MaximumRequestBytes();
         if (most > 28)
             piece = std::min(piece, (most - 28) / 4 * 4);
         buffer.resize(piece);
     }
 
-    // Requests to a reader's window may fail when the reader has gone; their errors are of no
-    // use to anyone, so they are dropped instead of reaching the program's error log.
-    void Discard(xcb_void_cookie_t cookie) { xcb_discard_reply(c, cookie.sequence); }
+    bool IsText(xcb_atom_t target) const {
+        return target != XCB_NONE &&
+               (target == utf8 || target == textPlain || target == textPlainUtf8);
+    }
 
-    void WatchProperties(xcb_window_t window, bool on) {
-        const std::uint32_t mask = on ? XCB_EVENT_MASK_PROPERTY_CHANGE : XCB_EVENT_MASK_NO_EVENT;
-        Discard(xcb_change_window_attributes_checked(c, window, XCB_CW_EVENT_MASK, &mask));
+    std::vector<WatchedWindow>::iterator Watched(xcb_window_t window) {
+        return std::find_if(watched.begin(), watched.end(),
+                            [window](const WatchedWindow& w) { return w.window == window; });
+    }
+
+    // Adds what we must see to what the window already lets this connection see (Qt's own
+    // transfer to the same reader may need its property changes too). False when it is gone.
+    bool Watch(xcb_window_t window) {
+        if (Watched(window) != watched.end())
+            return true;
+        const std::optional<std::uint32_t> mask = x->EventMask(window);
+        if (!mask)
+            return false;
+        watched.push_back({window, *mask, *mask | Watching});
+        x->SelectEvents(window, *mask | Watching);
+        return true;
+    }
+
+    // Gives the window back what was selected there before, unless someone has selected other
+    // events since: those are theirs now, and left as they are.
+    void Unwatch(xcb_window_t window) {
+        const auto it = Watched(window);
+        if (it == watched.end())
+            return;
+        const WatchedWindow w = *it;
+        watched.erase(it);
+        if (x->EventMask(window) == w.ours)
+            x->SelectEvents(window, w.before);
     }
 
     void Ended(std::size_t i) {
@@ -88,7 +239,14 @@ struct X11TextTransfers::Impl {
             std::any_of(transfers.begin(), transfers.end(),
                         [window](const Transfer& t) { return t.requestor == window; });
         if (!more)
-            WatchProperties(window, false);
+            Unwatch(window);
+    }
+
+    // The reader's window is gone: so are its transfers, at once.
+    void Gone(xcb_window_t window) {
+        std::erase_if(transfers, [window](const Transfer& t) { return t.requestor == window; });
+        if (const auto it = Watched(window); it != watched.end())
+            watched.erase(it);
     }
 
     std::ptrdiff_t Find(xcb_window_t window, xcb_atom_t property) const {
@@ -96,6 +254,18 @@ struct X11TextTransfers::Impl {
             return t.requestor == window && t.property == property;
         });
         return it == transfers.end() ? -1 : it - transfers.begin();
+    }
+
+    // A transfer on its way: the reader is told the size, a lower bound as the protocol has
+    // it, and deletes the property to ask for the first piece. The same window and property
+    // asked again means that its reader started over.
+    void Start(xcb_window_t requestor, xcb_atom_t property, xcb_atom_t type, OfferedText text) {
+        if (const std::ptrdiff_t old = Find(requestor, property); old >= 0)
+            transfers.erase(transfers.begin() + old);
+        transfers.push_back({requestor, property, type, std::move(text.read), Clock::now()});
+        const std::uint32_t announced =
+            static_cast<std::uint32_t>(std::min<std::size_t>(text.size, UINT32_MAX));
+        x->ChangeProperty(requestor, property, incr, 32, &announced, 1);
     }
 
     bool Request(const xcb_selection_request_event_t& request, const FindOffer& offer) {
@@ -106,88 +276,191 @@ struct X11TextTransfers::Impl {
             selection = X11Selection::Primary;
         else
             return false;
-        if (request.target != utf8 && request.target != textPlain)
+        const bool many = request.target == multiple && multiple != XCB_NONE;
+        if (!many && !IsText(request.target))
+            return false;
+        // MULTIPLE names its list of targets and properties in its property.
+        if (many && request.property == XCB_NONE)
             return false;
         std::optional<OfferedText> text = offer(selection);
         if (!text || text->size <= piece)
             return false;
-        // A reader of old names no property: the target's name stands for it then.
-        const xcb_atom_t property =
-            request.property != XCB_NONE ? request.property : request.target;
-        // The same window and property asked again: its reader started over.
-        if (const std::ptrdiff_t old = Find(request.requestor, property); old >= 0)
-            transfers.erase(transfers.begin() + old);
-        // Taken on before anything is sent, so that running out of memory here leaves the
+        // A request made before the selection became ours asks for an older owner's text
+        // (ICCCM 2.2).
+        const std::optional<std::uint32_t> since = ownedSince[static_cast<std::size_t>(selection)];
+        if (request.time != XCB_CURRENT_TIME && since && Earlier(request.time, *since)) {
+            x->SendSelectionNotify(request.requestor, request.selection, request.target, XCB_NONE,
+                                   request.time);
+            x->Flush();
+            return true;
+        }
+        // Room taken before anything is sent, so that running out of memory here leaves the
         // request wholly to the caller.
-        transfers.push_back(
-            {request.requestor, property, request.target, std::move(text->read), Clock::now()});
-
-        // The reader is told the size, a lower bound as the protocol has it, and deletes the
-        // property to ask for the first piece.
-        WatchProperties(request.requestor, true);
-        const std::uint32_t announced =
-            static_cast<std::uint32_t>(std::min<std::size_t>(text->size, UINT32_MAX));
-        Discard(xcb_change_property_checked(c, XCB_PROP_MODE_REPLACE, request.requestor, property,
-                                            incr, 32, 1, &announced));
-        xcb_selection_notify_event_t notify{};
-        notify.response_type = XCB_SELECTION_NOTIFY;
-        notify.time = request.time;
-        notify.requestor = request.requestor;
-        notify.selection = request.selection;
-        notify.target = request.target;
-        notify.property = property;
-        // Events go out as 32 bytes whatever their kind.
-        char event[32] = {};
-        static_assert(sizeof notify <= sizeof event);
-        std::memcpy(event, &notify, sizeof notify);
-        Discard(xcb_send_event_checked(c, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, event));
-        xcb_flush(c);
+        transfers.reserve(transfers.size() + 1);
+        watched.reserve(watched.size() + 1);
+        xcb_atom_t answered = XCB_NONE;
+        if (many) {
+            answered = Multiple(request, selection, std::move(*text), offer);
+            if (answered == XCB_NONE)
+                return false;
+        } else {
+            // A reader of old names no property: the target's name stands for it then.
+            answered = request.property != XCB_NONE ? request.property : request.target;
+            if (!Watch(request.requestor))
+                return false;
+            Start(request.requestor, answered, request.target, std::move(*text));
+        }
+        x->SendSelectionNotify(request.requestor, request.selection, request.target, answered,
+                               request.time);
+        x->Flush();
         return true;
+    }
+
+    // A MULTIPLE request whose every target is our text: each pair of target and property
+    // becomes a transfer of its own. A list with any other target is left to the caller,
+    // which then answers the whole of it. Returns the property answered, None when left.
+    xcb_atom_t Multiple(const xcb_selection_request_event_t& request, X11Selection selection,
+                        OfferedText first, const FindOffer& offer) {
+        std::optional<X11Property> list = x->GetProperty(request.requestor, request.property);
+        if (!list || list->format != 32 || list->bytes.empty() || list->bytes.size() % 8 != 0)
+            return XCB_NONE;
+        std::vector<std::uint32_t> pairs(list->bytes.size() / 4);
+        std::memcpy(pairs.data(), list->bytes.data(), list->bytes.size());
+        for (std::size_t i = 0; i < pairs.size(); i += 2)
+            if (!IsText(pairs[i]))
+                return XCB_NONE;
+        transfers.reserve(transfers.size() + pairs.size() / 2);
+        std::vector<OfferedText> texts;
+        texts.push_back(std::move(first));
+        while (texts.size() < pairs.size() / 2) {
+            std::optional<OfferedText> more = offer(selection);
+            if (!more)
+                return XCB_NONE;
+            texts.push_back(std::move(*more));
+        }
+        if (!Watch(request.requestor))
+            return XCB_NONE;
+        bool refused = false;
+        for (std::size_t i = 0; i < pairs.size(); i += 2) {
+            // A pair without a property cannot be answered; it stays None, as refused.
+            if (pairs[i + 1] == XCB_NONE) {
+                refused = true;
+                continue;
+            }
+            Start(request.requestor, pairs[i + 1], pairs[i], std::move(texts[i / 2]));
+        }
+        if (refused)
+            x->ChangeProperty(request.requestor, request.property, list->type, 32, pairs.data(),
+                              static_cast<std::uint32_t>(pairs.size()));
+        return request.property;
+    }
+
+    void SendNext(std::size_t i) {
+        Transfer& transfer = transfers[i];
+        transfer.lastStep = Clock::now();
+        const std::size_t n = transfer.read(buffer.data(), buffer.size());
+        // An empty piece tells the reader that the text is complete.
+        x->ChangeProperty(transfer.requestor, transfer.property, transfer.type, 8, buffer.data(),
+                          static_cast<std::uint32_t>(n));
+        if (n == 0)
+            Ended(i);
     }
 
     bool PropertyChanged(const xcb_property_notify_event_t& change) {
         const std::ptrdiff_t i = Find(change.window, change.atom);
         if (i < 0)
             return false;
-        // Our own pieces arriving are of no interest; the reader's deleting one asks for the next.
-        if (change.state != XCB_PROPERTY_DELETE)
-            return true;
         Transfer& transfer = transfers[static_cast<std::size_t>(i)];
-        transfer.lastStep = Clock::now();
-        const std::size_t n = transfer.read(buffer.data(), buffer.size());
-        // An empty piece tells the reader that the text is complete.
-        Discard(xcb_change_property_checked(c, XCB_PROP_MODE_REPLACE, transfer.requestor,
-                                            transfer.property, transfer.type, 8,
-                                            static_cast<std::uint32_t>(n), buffer.data()));
-        if (n == 0)
-            Ended(static_cast<std::size_t>(i));
-        xcb_flush(c);
+        // Our own pieces arriving are of no interest; the reader's deleting one asks for the next.
+        if (change.state != XCB_PROPERTY_DELETE) {
+            transfer.deletesAreOld = false;
+            return true;
+        }
+        if (transfer.deletesAreOld)
+            return true;
+        SendNext(static_cast<std::size_t>(i));
+        x->Flush();
         return true;
+    }
+
+    void OwnerChanged(const XFixesSelectionNotify& notify) {
+        if (notify.subtype != 0)
+            return;
+        if (notify.selection == clipboard)
+            ownedSince[static_cast<std::size_t>(X11Selection::Clipboard)] =
+                notify.selectionTimestamp;
+        else if (notify.selection == XCB_ATOM_PRIMARY)
+            ownedSince[static_cast<std::size_t>(X11Selection::Primary)] = notify.selectionTimestamp;
+    }
+
+    // A quiet transfer whose window no longer lets us see the reader (someone replaced the
+    // events selected there): watched again, and when the reader has meanwhile deleted the
+    // property, the next piece goes out now.
+    void LookAgain(std::size_t i) {
+        const xcb_window_t window = transfers[i].requestor;
+        const std::optional<std::uint32_t> mask = x->EventMask(window);
+        if (!mask) {
+            Gone(window);
+            return;
+        }
+        if ((*mask & Watching) == Watching)
+            return;
+        if (auto w = Watched(window); w != watched.end())
+            w->ours = *mask | Watching;
+        x->SelectEvents(window, *mask | Watching);
+        for (std::size_t j = transfers.size(); j-- > 0;) {
+            Transfer& transfer = transfers[j];
+            if (transfer.requestor != window || x->GetProperty(window, transfer.property))
+                continue;
+            transfer.deletesAreOld = true;
+            SendNext(j);
+        }
     }
 };
 
-X11TextTransfers::X11TextTransfers(void* connection)
-    : impl_(std::make_unique<Impl>(static_cast<xcb_connection_t*>(connection))) {}
+X11TextTransfers::X11TextTransfers(void* connection) : X11TextTransfers(XcbServer(connection)) {}
+
+X11TextTransfers::X11TextTransfers(std::unique_ptr<X11Server> server)
+    : impl_(std::make_unique<Impl>(std::move(server))) {}
 
 X11TextTransfers::~X11TextTransfers() = default;
 
 bool X11TextTransfers::Handle(const void* event, const FindOffer& offer) {
     const auto* generic = static_cast<const xcb_generic_event_t*>(event);
-    switch (generic->response_type & 0x7f) {
+    const std::uint8_t type = generic->response_type & 0x7f;
+    switch (type) {
     case XCB_SELECTION_REQUEST:
         return impl_->Request(*static_cast<const xcb_selection_request_event_t*>(event), offer);
     case XCB_PROPERTY_NOTIFY:
         return impl_->PropertyChanged(*static_cast<const xcb_property_notify_event_t*>(event));
+    case XCB_DESTROY_NOTIFY:
+        // Others may watch the window too.
+        impl_->Gone(static_cast<const xcb_destroy_notify_event_t*>(event)->window);
+        return false;
     default:
+        if (impl_->xfixesFirstEvent != 0 && type == impl_->xfixesFirstEvent) {
+            XFixesSelectionNotify notify;
+            static_assert(sizeof notify <= 32);
+            std::memcpy(&notify, event, sizeof notify);
+            impl_->OwnerChanged(notify);
+        }
         return false;
     }
+}
+
+void X11TextTransfers::OwnershipTaken(X11Selection selection, std::uint32_t time) {
+    impl_->ownedSince[static_cast<std::size_t>(selection)] = time;
 }
 
 bool X11TextTransfers::DropStalled(std::chrono::steady_clock::time_point now) {
     for (std::size_t i = impl_->transfers.size(); i-- > 0;)
         if (now - impl_->transfers[i].lastStep > Patience)
             impl_->Ended(i);
-    xcb_flush(impl_->c);
+    // Looking again may end or drop transfers: the quiet ones are found afresh each time.
+    for (std::size_t i = impl_->transfers.size(); i-- > 0;)
+        if (i < impl_->transfers.size() && now - impl_->transfers[i].lastStep >= LookAgain)
+            impl_->LookAgain(i);
+    impl_->x->Flush();
     return Busy();
 }
 
