@@ -6,7 +6,9 @@
 #include "platform/os_clipboard.h"
 #include "platform/os_file.h"
 
+#ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
 #include <ole2.h>
 
