@@ -112,8 +112,7 @@ class PeakWatch:
 
 
 class Bench(WineProgramDriver):
-    def __init__(self, runs, lines):
-        self.runs = runs
+    def __init__(self, lines):
         self.clipboard_tool = required("QUILLORN_CLIPBOARD_TOOL")
         self.plain = required("QUILLORN_PLAIN_CLIPBOARD")
         self.root = tempfile.mkdtemp(prefix="quillorn-bench-wine-")
@@ -217,7 +216,7 @@ def median(values):
 def main():
     runs = int(sys.argv[1]) if len(sys.argv) > 1 else 3
     lines = int(sys.argv[2]) if len(sys.argv) > 2 else 2_500_000
-    bench = Bench(runs, lines)
+    bench = Bench(lines)
     floor, ours = [], []
     try:
         for n in range(runs):
