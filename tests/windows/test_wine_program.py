@@ -479,6 +479,16 @@ class WindowsPackage(WineProgramDriver, unittest.TestCase):
         self.exit_with_zero(process, window)
 
     # --- the clipboard after the program has ended ----------------------------------------
+    # Nothing reads the clipboard between the copy and the program's end, as when a user pastes
+    # only after Exit: under Wine a text that a program has read once stays whatever the owner
+    # does, which would hide the fault.
+    def end_and_wait(self, process, how):
+        try:
+            code = process.wait(120)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"the program did not end after {how}") from None
+        self.assertEqual(code, 0, "exit code; program output:\n" + self.output())
+
     def test_result_stays_on_the_clipboard_after_exit(self):
         with open(os.path.join(FIXTURES, "hf_sweep.s1p"), "rb") as f:
             small = f.read()
@@ -493,34 +503,42 @@ class WindowsPackage(WineProgramDriver, unittest.TestCase):
                 process, window = self.start()
                 with open(os.path.join(self.folder, "S1P files", name), "wb") as f:
                     f.write(sweep)
-                marker = f"-- clipboard before {name} --"
-                self.set_clipboard(marker)
+                self.set_clipboard(f"-- clipboard before {name} --")
                 self.open_file(window, name)
+                # Exit waits in the window's queue until Simplify is done.
                 self.click(window, "btnSimplify")
-                self.assertEqual(self.wait_clipboard_change(marker.encode(), timeout=120),
-                                 expected)
-                self.exit_with_zero(process, window)
+                self.click(window, "Button2")
+                self.end_and_wait(process, "Exit")
                 # Read by another program once the program has ended: the exact text, CR LF
                 # and surrogate pairs included.
                 self.assertEqual(self.clipboard(), expected)
 
-    def test_a_boxs_copy_stays_on_the_clipboard_after_the_close_box(self):
-        process, window = self.start()
-        self.open_file(window, "hf_sweep.s1p")
-        marker = "-- clipboard before Ctrl+C --"
-        self.set_clipboard(marker)
-        self.click(window, "memoSource")
-        self.key_to(window, "ctrl+a", "ctrl+c")
+    def test_a_boxs_copy_stays_on_the_clipboard_after_the_program_ends(self):
         with open(os.path.join(FIXTURES, "hf_sweep.s1p"), "rb") as f:
             source = f.read()
-        self.assertEqual(self.wait_clipboard_change(marker.encode()), source)
-        self.x.request_close(window)
-        try:
-            code = process.wait(60)
-        except subprocess.TimeoutExpired:
-            raise AssertionError("the program did not end after the close box") from None
-        self.assertEqual(code, 0, "exit code; program output:\n" + self.output())
-        self.assertEqual(self.clipboard(), source)
+        with self.subTest("a text box's Ctrl+C, then the close box"):
+            process, window = self.start()
+            self.open_file(window, "hf_sweep.s1p")
+            self.set_clipboard("-- clipboard before Ctrl+C --")
+            self.click(window, "memoSource")
+            self.key_to(window, "ctrl+a", "ctrl+c")
+            self.x.request_close(window)
+            self.end_and_wait(process, "the close box")
+            self.assertEqual(self.clipboard(), source)
+        with self.subTest("the error box's Ctrl+C, then Exit"):
+            process, window = self.start()
+            self.open_file(window, "bad_line.s1p")
+            self.set_clipboard("-- clipboard before the error box --")
+            self.click(window, "btnSimplify")
+            box = self.one_window(APP_TITLE, 30, "the error box")
+            self.key_to(box, "ctrl+c")
+            self.key_to(box, "Return")
+            wait_for(lambda: not self.windows_named(APP_TITLE), 20, "the error box to close")
+            self.click(window, "Button2")
+            self.end_and_wait(process, "Exit")
+            copied = (self.clipboard() or b"").decode()
+            self.assertIn('"abc" is an invalid integer.', copied)
+            self.assertIn("Press Abort to kill the program.", copied)
 
     def test_bad_line_shows_the_error_box_which_copies_and_keeps_the_program(self):
         process, window = self.start()
@@ -548,8 +566,6 @@ class WindowsPackage(WineProgramDriver, unittest.TestCase):
         self.assertIsNone(process.poll())
         self.assertEqual(self.clipboard().decode(), copied)
         self.exit_with_zero(process, window)
-        # The box's copy is Qt's own, made when a program asks: made at exit, it stays.
-        self.assertEqual(self.clipboard().decode(), copied)
 
 
 if __name__ == "__main__":
