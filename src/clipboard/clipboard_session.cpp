@@ -20,8 +20,8 @@ void ClipboardSession::AtExit() {
     // Keeping the text on the clipboard after the program has ended starts here.
 #ifdef _WIN32
     // Our own texts are on the clipboard as the system's text already (clipboard_text.cpp). What
-    // Qt put there itself, to be made on request (a message box's Ctrl+C), is made now, or it
-    // would go with the program.
+    // Qt put there itself, to be made on request (a message box's Ctrl+C), is made now rather
+    // than in Qt's own clean-up, which may not run at the session's end.
     os::RenderClipboardNow();
 #endif
 }

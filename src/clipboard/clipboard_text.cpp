@@ -61,9 +61,10 @@ bool OnWindowsDesktop() {
     return windows;
 }
 
-// Qt would offer the text through OLE, to be made only when a program asks, and nothing makes it
-// once the program has ended. The system's own text stays: UTF-16 with CR LF, written once from
-// the box's UTF-8 into the memory the system keeps.
+// Qt would offer the text through OLE, to be made only when a program asks, and make every form
+// of it again in its own clean-up at the end, if that runs. The system's own text stays without
+// any work at the end: UTF-16 with CR LF, written once from the box's UTF-8 into the memory the
+// system keeps.
 bool PutOnWindowsClipboard(const ClipboardText& text) {
     const std::string_view utf8 = text.Utf8();
     return os::PutClipboardUtf16(utf16_crlf::Size(utf8), [utf8](char16_t* out, std::size_t units) {
