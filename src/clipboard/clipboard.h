@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 class QGuiApplication;
 
@@ -35,6 +36,8 @@ public:
     // The clipboard's form piece by piece. It reads bytes that this text, and every copy of it,
     // keeps alive.
     line_breaks::CrLfReader Reader() const noexcept { return line_breaks::CrLfReader(text_.text); }
+    // The text as the box holds it: UTF-8, '\n' breaks.
+    std::string_view Utf8() const noexcept { return text_.text; }
 
 private:
     SharedText text_;
@@ -42,7 +45,8 @@ private:
 };
 
 // Puts text on the clipboard or the primary selection; true when the clipboard holds it
-// afterwards. As "text/plain", UTF-8 with CR LF breaks, made afresh each time someone asks.
+// afterwards. As "text/plain", UTF-8 with CR LF breaks, made afresh each time someone asks; on
+// Windows as the system's own text, made once, which stays after the program has ended.
 bool PutTextOnClipboard(const ClipboardText& text, QClipboard::Mode mode);
 
 // ---- The copy that is checked ----

@@ -1,5 +1,10 @@
 #include "clipboard/clipboard_mime_data.h"
 
+#ifdef _WIN32
+#include "platform/os_clipboard.h"
+#include "text/utf16_crlf.h"
+#endif
+
 #include <QGuiApplication>
 #include <QPointer>
 
@@ -47,7 +52,34 @@ QVariant ClipboardMimeData::retrieveData(const QString& mimeType, QMetaType) con
     return text_.CrLfBytes();
 }
 
+#ifdef _WIN32
+namespace {
+
+// Qt's Windows platform, as against the offscreen one of the tests, whose clipboard is Qt's own.
+bool OnWindowsDesktop() {
+    static const bool windows = QGuiApplication::platformName() == QLatin1String("windows");
+    return windows;
+}
+
+// Qt would offer the text through OLE, to be made only when a program asks, and make every form
+// of it again in its own clean-up at the end, if that runs. The system's own text stays without
+// any work at the end: UTF-16 with CR LF, written once from the box's UTF-8 into the memory the
+// system keeps.
+bool PutOnWindowsClipboard(const ClipboardText& text) {
+    const std::string_view utf8 = text.Utf8();
+    return os::PutClipboardUtf16(utf16_crlf::Size(utf8), [utf8](char16_t* out, std::size_t units) {
+        return utf16_crlf::Write(utf8, out, units);
+    });
+}
+
+} // namespace
+#endif
+
 bool PutTextOnClipboard(const ClipboardText& text, QClipboard::Mode mode) {
+#ifdef _WIN32
+    if (mode == QClipboard::Clipboard && OnWindowsDesktop())
+        return PutOnWindowsClipboard(text);
+#endif
     auto mime = std::make_unique<ClipboardMimeData>(text);
     // Qt deletes the data when the system refuses it; the pointer then reads null.
     const QPointer<QMimeData> ours(mime.get());

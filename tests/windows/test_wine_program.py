@@ -53,6 +53,27 @@ HF_SWEEP_RESULT = crlf_lines(
 )
 
 
+# A header line with characters beyond the BMP (a surrogate pair each in UTF-16) and others.
+WIDE_HEADER = "! Sweep \U0001D11E\U0001F4E1 \u00DCbung \u03A9mega"
+# A sweep whose result is several MB: every line in some band, 1.8 to 30 MHz, made at test time.
+LARGE_SWEEP = "large sweep.s1p"
+LARGE_SWEEP_LINES = 1_000_000
+BANDS_KHZ = ((3500, 3800), (4000, 6000), (7000, 7200), (10100, 10150), (14000, 14350),
+             (18068, 18168), (21000, 21450), (24890, 24990), (28000, 29700))
+
+
+def large_sweep():
+    """The large sweep's bytes (LF breaks) and its result with every band ticked, computed here
+    from the band list, band by band."""
+    header = ["! Large sweep", "# Hz S RI R 50"]
+    lines = [f"{1_800_000 + i * 28_200_000 // LARGE_SWEEP_LINES} {(i % 1999) / 2000:.9f} "
+             f"{-(i % 997) / 1000:.9f}" for i in range(LARGE_SWEEP_LINES)]
+    result = list(header)
+    for low, high in BANDS_KHZ:
+        result += [line for line in lines if low <= int(line.split(" ", 1)[0]) // 1000 <= high]
+    return "\n".join(header + lines).encode() + b"\n", crlf_lines(*result)
+
+
 def required(name):
     value = os.environ.get(name)
     if not value or not os.path.exists(value):
@@ -458,6 +479,68 @@ class WindowsPackage(WineProgramDriver, unittest.TestCase):
                 wait_for(lambda: not self.windows_named(APP_TITLE), 20, "the error box to close")
         print("\n" + "\n".join(outcomes), flush=True)
         self.exit_with_zero(process, window)
+
+    # --- the clipboard after the program has ended ----------------------------------------
+    # Nothing reads the clipboard between the copy and the program's end, as when a user pastes
+    # only after Exit: under Wine a text that a program has read once stays whatever the owner
+    # does, which would hide the fault.
+    def end_and_wait(self, process, how):
+        try:
+            code = process.wait(120)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"the program did not end after {how}") from None
+        self.assertEqual(code, 0, "exit code; program output:\n" + self.output())
+
+    def test_result_stays_on_the_clipboard_after_exit(self):
+        with open(os.path.join(FIXTURES, "hf_sweep.s1p"), "rb") as f:
+            small = f.read()
+        first_line_end = small.index(b"\r\n")
+        wide_sweep = WIDE_HEADER.encode() + small[first_line_end:]
+        wide_result = WIDE_HEADER.encode() + HF_SWEEP_RESULT[HF_SWEEP_RESULT.index(b"\r\n"):]
+        large, large_result = large_sweep()
+        cases = (("wide sweep.s1p", wide_sweep, wide_result),
+                 (LARGE_SWEEP, large, large_result))
+        for name, sweep, expected in cases:
+            with self.subTest(sweep=name, result_bytes=len(expected)):
+                process, window = self.start()
+                with open(os.path.join(self.folder, "S1P files", name), "wb") as f:
+                    f.write(sweep)
+                self.set_clipboard(f"-- clipboard before {name} --")
+                self.open_file(window, name)
+                # Exit waits in the window's queue until Simplify is done.
+                self.click(window, "btnSimplify")
+                self.click(window, "Button2")
+                self.end_and_wait(process, "Exit")
+                # Read by another program once the program has ended: the exact text, CR LF
+                # and surrogate pairs included.
+                self.assertEqual(self.clipboard(), expected)
+
+    def test_a_boxs_copy_stays_on_the_clipboard_after_the_program_ends(self):
+        with open(os.path.join(FIXTURES, "hf_sweep.s1p"), "rb") as f:
+            source = f.read()
+        with self.subTest("a text box's Ctrl+C, then the close box"):
+            process, window = self.start()
+            self.open_file(window, "hf_sweep.s1p")
+            self.set_clipboard("-- clipboard before Ctrl+C --")
+            self.click(window, "memoSource")
+            self.key_to(window, "ctrl+a", "ctrl+c")
+            self.x.request_close(window)
+            self.end_and_wait(process, "the close box")
+            self.assertEqual(self.clipboard(), source)
+        with self.subTest("the error box's Ctrl+C, then Exit"):
+            process, window = self.start()
+            self.open_file(window, "bad_line.s1p")
+            self.set_clipboard("-- clipboard before the error box --")
+            self.click(window, "btnSimplify")
+            box = self.one_window(APP_TITLE, 30, "the error box")
+            self.key_to(box, "ctrl+c")
+            self.key_to(box, "Return")
+            wait_for(lambda: not self.windows_named(APP_TITLE), 20, "the error box to close")
+            self.click(window, "Button2")
+            self.end_and_wait(process, "Exit")
+            copied = (self.clipboard() or b"").decode()
+            self.assertIn('"abc" is an invalid integer.', copied)
+            self.assertIn("Press Abort to kill the program.", copied)
 
     def test_bad_line_shows_the_error_box_which_copies_and_keeps_the_program(self):
         process, window = self.start()
