@@ -171,21 +171,14 @@ private:
     }
 
     void Notify(const xcb_selection_request_event_t& request, xcb_atom_t property) {
-        xcb_selection_notify_event_t notify{};
-        notify.response_type = XCB_SELECTION_NOTIFY;
-        notify.time = request.time;
-        notify.requestor = request.requestor;
-        notify.selection = request.selection;
-        notify.target = request.target;
-        notify.property = property;
-        char event[32] = {};
-        static_assert(sizeof notify <= sizeof event);
-        std::memcpy(event, &notify, sizeof notify);
-        xcb_send_event(c_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, event);
-        xcb_flush(c_);
+        server_->SendSelectionNotify(request.requestor, request.selection, request.target, property,
+                                     request.time);
+        server_->Flush();
     }
 
     xcb_connection_t* c_;
+    // The answers to requests go out as the transfers' own do.
+    std::unique_ptr<X11Server> server_ = XcbServer(c_);
     std::string_view text_;
     X11TextTransfers transfers_{c_};
     xcb_window_t window_ = XCB_NONE;

@@ -388,7 +388,23 @@ class _WaylandClipboard:
         return self.clients("wl-copy")
 
 
-class Weston(_WaylandClipboard, _Display):
+class _Compositor(_WaylandClipboard, _Display):
+    """A Wayland compositor the tests start: its log in `log_path`, its runtime folder in
+    `runtime_dir`, removed when it closes."""
+
+    def log(self):
+        try:
+            with open(self.log_path, encoding="utf-8", errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def close(self):
+        super().close()
+        shutil.rmtree(self.runtime_dir, ignore_errors=True)
+
+
+class Weston(_Compositor):
     """Weston on an XServer through its x11 backend, which gives it a real seat (its headless
     backend has none, and Qt's Wayland plugin needs one), for running the program on Qt's
     wayland platform. Offers the program and the tests what XServer does: input goes in through
@@ -447,16 +463,8 @@ class Weston(_WaylandClipboard, _Display):
         match = re.search(r"x11 output \d+x\d+, window id (\d+)", self.log())
         return int(match.group(1)) if match else None
 
-    def log(self):
-        try:
-            with open(self.log_path, encoding="utf-8", errors="replace") as f:
-                return f.read()
-        except FileNotFoundError:
-            return ""
-
     def close(self):
         super().close()
-        shutil.rmtree(self.runtime_dir, ignore_errors=True)
         self.x.close()
 
     # --- input: through the X server, into Weston's window ----------------------------------
@@ -528,7 +536,7 @@ class Weston(_WaylandClipboard, _Display):
 TEST_USER = "quillorn-e2e"
 
 
-class Sway(_WaylandClipboard, _Display):
+class Sway(_Compositor):
     """sway, a wlroots compositor (labwc's kind), headless with the pixman renderer: no GPU, no
     input devices, no X. It runs as TEST_USER when this process is root, and so does every client
     started through it (as_user), the program included. Input is the keyboard alone, typed with
@@ -601,17 +609,6 @@ class Sway(_WaylandClipboard, _Display):
         for folder, dirs, files in os.walk(path):
             for name in dirs + files:
                 os.chown(os.path.join(folder, name), *self.owner)
-
-    def log(self):
-        try:
-            with open(self.log_path, encoding="utf-8", errors="replace") as f:
-                return f.read()
-        except FileNotFoundError:
-            return ""
-
-    def close(self):
-        super().close()
-        shutil.rmtree(self.runtime_dir, ignore_errors=True)
 
     def close_helpers(self):
         # A wl-copy ended by a signal leaves its copy of the text under /tmp; one whose text is
