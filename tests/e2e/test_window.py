@@ -184,8 +184,9 @@ class ReaderAtExit(EndToEndCase):
     """A program still reading the result in pieces when Exit is pressed gets all of it."""
 
     def setUp(self):
-        # Some 13 MB of result: long enough to stop its reader midway.
-        data = ["%d 0.%06d -0.5" % (7_000_000 + i % 200_000, i) for i in range(600_000)]
+        # Some 27 MB of result: long enough to stop its reader midway, well short of half of it
+        # even when the reader's memory grows by a few MB at once.
+        data = ["%d 0.%06d -0.5" % (7_000_000 + i % 200_000, i) for i in range(1_200_000)]
         self.write_sweep("long.s1p", ("\r\n".join(["! long", "# Hz S RI R 50"] + data) + "\r\n")
                          .encode())
         self.expected = crlf_lines("! long", "# Hz S RI R 50", *data)
