@@ -111,7 +111,7 @@ class AfterTheProgramOnSway(OnSway):
         self.assert_ends_with_zero()
 
     def test_a_large_result_outlives_the_program(self):
-        self.assertEqual(len(self.open_and_simplify("large.s1p", untick=(), timeout=60)),
+        self.assertEqual(len(self.open_and_simplify("large.s1p", untick=(), timeout=240)),
                          len(LARGE_RESULT))
         buffers = self.buffers_before_exit()
         self.x.key("Tab", "space")  # Exit

@@ -202,6 +202,11 @@ TEST_F(ChildProcessTest, AHelperThatReadsNothingIsGivenUpInsteadOfWaitedForForEv
 }
 
 TEST_F(ChildProcessTest, AProgramThatCannotStartIsReportedInTheSystemsWords) {
+    // qemu-user runs the new process's exec in a copy of this one rather than in shared memory,
+    // so the C library never learns that it failed and every program looks started; on a real
+    // system the exec's error comes back.
+    if (std::getenv("QUILLORN_UNDER_EMULATOR") != nullptr)
+        GTEST_SKIP() << "under qemu-user a failed exec is not reported back";
     const auto notAProgram = dir / "not-a-program";
     std::ofstream(notAProgram) << "text\n";
     const struct {
