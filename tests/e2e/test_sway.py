@@ -20,6 +20,23 @@ def keeper_buffers(x):
             if name.startswith("wl-copy-buffer-") and os.stat("/tmp/" + name).st_uid == uid}
 
 
+def buffers_holding(names, text):
+    """Those of the wl-copy folders `names` whose files hold `text`: a folder some other wl-copy
+    made meanwhile (the tests' own markers) holds something else."""
+    def held(name):
+        folder = os.path.join("/tmp", name)
+        try:
+            return b"".join(_read(os.path.join(folder, n)) for n in sorted(os.listdir(folder)))
+        except FileNotFoundError:
+            return None
+    return {name for name in names if held(name) == text}
+
+
+def _read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
 def peak_memory_kb(pid):
     with open(f"/proc/{pid}/status") as f:
         return next(int(line.split()[1]) for line in f if line.startswith("VmHWM:"))
@@ -95,7 +112,7 @@ class AfterTheProgramOnSway(OnSway):
 
         self.assert_clipboard_holds(HF_SWEEP_RESULT)
         self.assertEqual(len(self.x.keepers()), 1, "one keeper of the text")
-        held = keeper_buffers(self.x) - buffers
+        held = buffers_holding(keeper_buffers(self.x) - buffers, HF_SWEEP_RESULT)
         self.assertEqual(len(held), 1, "the text held once")
 
         # A Qt program pastes it (a second Quillorn, into its source box) and copies it whole
@@ -119,10 +136,8 @@ class AfterTheProgramOnSway(OnSway):
 
         self.assertTrue(self.x.clipboard() == LARGE_RESULT, "the large result differs")
         [keeper] = self.x.keepers()
-        [held] = keeper_buffers(self.x) - buffers
-        folder = os.path.join("/tmp", held)
-        self.assertEqual(sum(os.path.getsize(os.path.join(folder, n)) for n in os.listdir(folder)),
-                         len(LARGE_RESULT), "the keeper's copy")
+        self.assertEqual(len(buffers_holding(keeper_buffers(self.x) - buffers, LARGE_RESULT)), 1,
+                         "the keeper's copy, once")
         # The text once, in its file; the keeper's own memory holds no copy of it.
         self.assertLess(peak_memory_kb(keeper) * 1024, len(LARGE_RESULT) // 4)
 
