@@ -190,6 +190,10 @@ class DebianClipboardManager(AfterExit):
     def test_the_manager_keeps_the_result(self):
         for case in ("small", "large"):
             with self.subTest(case=case):
+                # Each case on an X server of its own: the manager of the case before, and what
+                # it left on the clipboard, play no part.
+                self.x = self.start_display()
+                self.addCleanup(self.x.close)
                 manager = subprocess.Popen(["xfce4-clipman"], env=self.x.env,
                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                            start_new_session=True)
