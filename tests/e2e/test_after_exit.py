@@ -9,7 +9,7 @@ import subprocess
 import unittest
 
 from support.e2e_case import HF_SWEEP_RESULT, UNTICKED, EndToEndCase, crlf_lines
-from support.x11_driver import Program, XServer, emulator, wait_for
+from support.x11_driver import Program, XServer, emulator, peak_memory_kb, wait_for
 
 KEEPER = "quillorn-keep-clipboard"
 
@@ -35,14 +35,6 @@ def keepers(display):
                 b"DISPLAY=" + display.encode() in environ:
             found.append(int(pid))
     return found
-
-
-def peak_memory_kb(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1])
-    return None
 
 
 class AfterExit(EndToEndCase):

@@ -9,7 +9,7 @@ import os
 import unittest
 
 from support.e2e_case import HF_SWEEP_RESULT, UNTICKED, EndToEndCase, crlf_lines
-from support.x11_driver import BAND_COUNT, Sway, emulator, wait_for
+from support.x11_driver import BAND_COUNT, Sway, emulator, peak_memory_kb, wait_for
 
 
 def keeper_buffers(x):
@@ -35,11 +35,6 @@ def buffers_holding(names, text):
 def _read(path):
     with open(path, "rb") as f:
         return f.read()
-
-
-def peak_memory_kb(pid):
-    with open(f"/proc/{pid}/status") as f:
-        return next(int(line.split()[1]) for line in f if line.startswith("VmHWM:"))
 
 
 # What a paste may ask for: wl-paste's own choice, and each text type the keeper offers.

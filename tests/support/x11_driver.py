@@ -688,6 +688,15 @@ def emulator():
     return shlex.split(os.environ.get("QUILLORN_EMULATOR", ""))
 
 
+def peak_memory_kb(pid):
+    """The process's peak resident memory (VmHWM) in kB, or None where the system gives none."""
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return None
+
+
 class Program:
     """The program, started from `folder`, on `xserver` (an XServer or a Weston). By default the
     program is the file "quillorn" in that folder (the built program copied beside an "S1P files"
@@ -755,11 +764,7 @@ class Program:
             return f.read().decode(errors="replace")
 
     def peak_memory_kb(self):
-        with open(f"/proc/{self.pid}/status") as f:
-            for line in f:
-                if line.startswith("VmHWM:"):
-                    return int(line.split()[1])
-        return None
+        return peak_memory_kb(self.pid)
 
     # --- a person's actions ----------------------------------------------------------------
     def click(self, control):
