@@ -200,10 +200,19 @@ class XServer(_Display):
         self.run("xdotool", "type", "--delay", "20", text, timeout=60)
 
     # --- clipboard -------------------------------------------------------------------------
-    def clipboard(self):
+    def clipboard(self, timeout=120):
         """The clipboard's text as bytes, or None when nobody holds it."""
-        result = self.run("xclip", "-selection", "clipboard", "-o", timeout=120, check=False)
+        result = self.run("xclip", "-selection", "clipboard", "-o", timeout=timeout, check=False)
         return result.stdout if result.returncode == 0 else None
+
+    def clipboard_soon(self, seconds):
+        """As clipboard(), but None when the read has not ended within `seconds`. xclip waits
+        forever for an answer, and one started just as the clipboard changes hands sometimes
+        gets none (seen with the program, the keeper and Wine as the owner that lets go)."""
+        try:
+            return self.clipboard(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            return None
 
     def primary(self):
         """The primary selection's text as bytes, or None when nobody holds it."""
@@ -218,7 +227,8 @@ class XServer(_Display):
         helper.stdin.write(data)
         helper.stdin.close()
         self.helpers.append(helper)
-        wait_for(lambda: self.clipboard() == data, 10, "xclip to own the clipboard")
+        # The owner that lets go may hold a large text: reads of it are cut short, not awaited.
+        wait_for(lambda: self.clipboard_soon(5) == data, 30, "xclip to own the clipboard")
 
     def selection_owner(self, selection):
         """The window that owns the selection named `selection`, 0 when none does."""

@@ -291,7 +291,13 @@ class WindowsPackage(WineProgramDriver, unittest.TestCase):
         self.log_path = os.path.join(self.root, f"program-{self._testMethodName}.log")
         log = open(self.log_path, "wb")
         self.addCleanup(log.close)
+        # A subtest that failed leaves its program running: its window, of the same title, must
+        # not take the next subtest's clicks.
+        self.programs = getattr(self, "programs", [])
+        for earlier in self.programs:
+            self.stop(earlier)
         process = self.wine.start(os.path.join(self.folder, "quillorn.exe"), self.root, log)
+        self.programs.append(process)
         self.addCleanup(self.stop, process)
         try:
             window = self.one_window(TITLE, 90, "the main window")
