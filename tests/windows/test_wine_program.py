@@ -504,19 +504,31 @@ class WindowsPackage(WineProgramDriver, unittest.TestCase):
         wide_sweep = WIDE_HEADER.encode() + small[first_line_end:]
         wide_result = WIDE_HEADER.encode() + HF_SWEEP_RESULT[HF_SWEEP_RESULT.index(b"\r\n"):]
         large, large_result = large_sweep()
-        cases = (("wide sweep.s1p", wide_sweep, wide_result),
-                 (LARGE_SWEEP, large, large_result))
-        for name, sweep, expected in cases:
-            with self.subTest(sweep=name, result_bytes=len(expected)):
+        cases = (("wide sweep.s1p", wide_sweep, wide_result, "Exit"),
+                 (LARGE_SWEEP, large, large_result, "Exit"),
+                 ("wide sweep.s1p", wide_sweep, wide_result, "the session's end"))
+        for name, sweep, expected, how in cases:
+            with self.subTest(sweep=name, result_bytes=len(expected), how=how):
                 process, window = self.start()
                 with open(os.path.join(self.folder, "S1P files", name), "wb") as f:
                     f.write(sweep)
                 self.set_clipboard(f"-- clipboard before {name} --")
                 self.open_file(window, name)
-                # Exit waits in the window's queue until Simplify is done.
+                # Exit, and the session's end, wait in the window's queue until Simplify is done.
                 self.click(window, "btnSimplify")
-                self.click(window, "Button2")
-                self.end_and_wait(process, "Exit")
+                if how == "Exit":
+                    self.click(window, "Button2")
+                    self.end_and_wait(process, how)
+                else:
+                    # As at logging off: every window is asked, then told, that the session
+                    # ends, and then the process is ended from outside, as Windows does; so the
+                    # text must be the system's own by then.
+                    ended = self.wine.run("wineboot", "--end-session", timeout=120)
+                    self.assertEqual(ended.returncode, 0, ended.stderr)
+                    try:
+                        process.wait(60)
+                    except subprocess.TimeoutExpired:
+                        raise AssertionError("the program outlived the session") from None
                 # Read by another program once the program has ended: the exact text, CR LF
                 # and surrogate pairs included.
                 self.assertEqual(self.clipboard(), expected)
