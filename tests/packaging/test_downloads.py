@@ -14,10 +14,9 @@ import tempfile
 import time
 import unittest
 import zipfile
-import zlib
 
 from downloads import DownloadError, archive, installer, stage
-from downloads.bitmap import WIDTH, HEIGHT, decode_png, largest_png, wizard_bitmap, write_bmp
+from downloads.bitmap import WIDTH, HEIGHT, wizard_bitmap
 from downloads.pe import clear_link_time, link_time
 
 SOURCE_ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -196,63 +195,7 @@ class LinkTime(unittest.TestCase):
         self.assertEqual(cleared[:0x108] + cleared[0x10C:], stamped[:0x108] + stamped[0x10C:])
 
 
-def png(width, height, rows, filters):
-    """An 8-bit RGBA PNG of rows of RGBA bytes, each row coded with its own filter: an encoder
-    written apart from the decoder, as PNG itself defines the filters."""
-    def paeth(a, b, c):
-        p = a + b - c
-        return min((abs(p - a), 0, a), (abs(p - b), 1, b), (abs(p - c), 2, c))[2]
-
-    raw, previous = bytearray(), bytes(width * 4)
-    for row, kind in zip(rows, filters):
-        raw.append(kind)
-        for x, value in enumerate(row):
-            a = row[x - 4] if x >= 4 else 0
-            b = previous[x]
-            c = previous[x - 4] if x >= 4 else 0
-            predict = (0, a, b, (a + b) // 2, paeth(a, b, c))[kind]
-            raw.append((value - predict) & 0xFF)
-        previous = row
-
-    def chunk(kind, body):
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(
-            ">I", zlib.crc32(kind + body))
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6,
-                                                              0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(bytes(raw))) + chunk(b"IEND", b""))
-
-
 class Bitmap(unittest.TestCase):
-    def test_decode_png_undoes_every_filter(self):
-        width, height = 5, 6
-        rows = [bytes((x * 37 + y * 91 + c * 53) * (y + 3) % 256 for x in range(width)
-                      for c in range(4)) for y in range(height)]
-        self.assertEqual(decode_png(png(width, height, rows, [0, 1, 2, 3, 4, 4])),
-                         (width, height, rows))
-
-    def test_decode_png_refuses_what_it_cannot_read(self):
-        good = png(1, 1, [b"\1\2\3\4"], [0])
-        for name, data in (
-                ("not a PNG", b"GIF89a" + good[6:]),
-                ("16-bit", good.replace(struct.pack(">IIBB", 1, 1, 8, 6),
-                                        struct.pack(">IIBB", 1, 1, 16, 6))),
-                ("unknown filter", png(1, 1, [b"\1\2\3\4"], [0]).replace(
-                    zlib.compress(b"\0\1\2\3\4"), zlib.compress(b"\5\1\2\3\4"))),
-                ("short data", png(2, 1, [bytes(8)], [0]).replace(
-                    zlib.compress(bytes(9)), zlib.compress(bytes(5))))):
-            with self.subTest(name), self.assertRaises(DownloadError):
-                decode_png(data)
-
-    def test_write_bmp_bottom_row_first_and_rows_padded(self):
-        red, green, blue = (255, 0, 0), (0, 255, 0), (0, 0, 255)
-        bmp = write_bmp([[red, green, blue], [blue, blue, blue]])
-        size, offset = struct.unpack_from("<I", bmp, 2)[0], struct.unpack_from("<I", bmp, 10)[0]
-        self.assertEqual((bmp[:2], size, offset), (b"BM", len(bmp), 54))
-        self.assertEqual(struct.unpack_from("<IiiHHI", bmp, 14), (40, 3, 2, 1, 24, 0))
-        # Rows of 9 bytes padded to 12, stored bottom up, each pixel blue, green, red.
-        self.assertEqual(bmp[54:], b"\xff\0\0" * 3 + b"\0\0\0" + b"\0\0\xff" + b"\0\xff\0" +
-                         b"\xff\0\0" + b"\0\0\0")
-
     def test_wizard_bitmap_of_the_programs_icon(self):
         with open(os.path.join(SOURCE_ROOT, "resources", "quillorn.ico"), "rb") as f:
             ico = f.read()
@@ -264,9 +207,17 @@ class Bitmap(unittest.TestCase):
         pixels = {bmp[i:i + 3] for i in range(54, len(bmp), 3)}
         self.assertIn(bytes((0x57, 0x35, 0x1D)), pixels)
         self.assertTrue(any(r > 200 and 150 < g < 220 and b < 120 for b, g, r in pixels))
-        self.assertGreater(len(largest_png(ico)), 1000)
-        with self.assertRaises(DownloadError):
-            largest_png(ico[:6] + ico[22:])  # the entries shifted: no PNG found where named
+        # Around the icon, only the background: the icon stands where the pages expect it.
+        corner = 54 + (HEIGHT - 1) * WIDTH * 3  # the top left pixel: rows are stored bottom up
+        self.assertEqual(bmp[corner:corner + 3], bytes((0xF9, 0xF5, 0xE9)))
+
+    def test_wizard_bitmap_refuses_what_is_not_our_icon(self):
+        with open(os.path.join(SOURCE_ROOT, "resources", "quillorn.ico"), "rb") as f:
+            ico = f.read()
+        for name, data in (("not an icon", b"GIF89a" + bytes(40)),
+                           ("cut short", ico[:len(ico) // 3])):
+            with self.subTest(name), self.assertRaises(DownloadError):
+                wizard_bitmap(data)
 
 
 class InstallerFiles(TempFolders):

@@ -5,7 +5,7 @@ import os
 import subprocess
 
 from . import DownloadError
-from .pe import link_time
+from .pe import link_time_of
 
 PE_SUFFIXES = (".exe", ".dll")
 
@@ -76,11 +76,10 @@ def check_link_times(folder):
     stamped = []
     for name in entries(folder):
         if name.lower().endswith(PE_SUFFIXES):
-            with open(os.path.join(folder, name), "rb") as f:
-                try:
-                    stamp = link_time(f.read())
-                except DownloadError as error:
-                    raise DownloadError(f"{name}: {error}") from None
+            try:
+                stamp = link_time_of(os.path.join(folder, name))
+            except DownloadError as error:
+                raise DownloadError(f"{name}: {error}") from None
             if stamp:
                 stamped.append(f"{name} ({stamp:#x})")
     if stamped:
