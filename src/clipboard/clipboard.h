@@ -18,6 +18,7 @@
 #include <memory>
 #include <string_view>
 
+class QAbstractNativeEventFilter;
 class QGuiApplication;
 
 namespace quillorn {
@@ -76,21 +77,23 @@ class PieceByPieceHandOver;
 class ClipboardSession {
 public:
     // On X11, starts handing large texts to other programs in pieces (x11_hand_over.*);
-    // elsewhere Qt hands them over.
+    // elsewhere Qt hands them over. On Windows, has what Qt put on the clipboard made at the
+    // session's end, when AtExit() does not come.
     explicit ClipboardSession(QGuiApplication& app);
     ~ClipboardSession();
     ClipboardSession(const ClipboardSession&) = delete;
     ClipboardSession& operator=(const ClipboardSession&) = delete;
 
-    // The program is ending in order (Exit, the close box, the session's end): called once,
-    // after the event loop, before Qt's clipboard goes away. This is the one place where the
-    // clipboard's text is made to outlive the program; whatever does that on a platform starts
-    // from here (clipboard_session.cpp).
+    // The program is ending in order (Exit, the close box): called once, after the event loop,
+    // before Qt's clipboard goes away. This is where the clipboard's text is made to outlive the
+    // program (clipboard_session.cpp); Windows' session's end is caught as it comes.
     void AtExit();
 
 private:
     // Null where the platform hands texts over in one piece.
     std::unique_ptr<PieceByPieceHandOver> pieces_;
+    // Windows: watches for the session's end. Null elsewhere.
+    std::unique_ptr<QAbstractNativeEventFilter> sessionEnd_;
 };
 
 } // namespace quillorn

@@ -24,6 +24,11 @@ bool PutClipboardUtf16(std::size_t units, const Utf16Fill& fill);
 // What Qt put on the clipboard to be made only when asked (OLE's delayed rendering), made now,
 // so that it stays after the program has ended. Call before Qt's clipboard goes away.
 void RenderClipboardNow();
+
+// True when `message` (a MSG, as a native event filter gets it) tells a window that the session
+// is ending: Windows ends the process once its windows have been told, without another turn of
+// its event loop.
+bool SessionEnds(const void* message);
 #endif
 
 } // namespace quillorn::os

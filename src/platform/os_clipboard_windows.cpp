@@ -68,6 +68,12 @@ void RenderClipboardNow() {
     OleFlushClipboard();
 }
 
+bool SessionEnds(const void* message) {
+    const MSG* msg = static_cast<const MSG*>(message);
+    // WM_ENDSESSION with FALSE: the end was called off.
+    return msg->message == WM_ENDSESSION && msg->wParam != 0;
+}
+
 } // namespace quillorn::os
 
 #endif

@@ -497,6 +497,17 @@ class WindowsPackage(WineProgramDriver, unittest.TestCase):
             raise AssertionError(f"the program did not end after {how}") from None
         self.assertEqual(code, 0, "exit code; program output:\n" + self.output())
 
+    def end_session(self, process):
+        """As at logging off: every window is asked, then told, that the session ends, and then
+        the process is ended from outside, as Windows does; so what the program put on the
+        clipboard must be the system's own by then."""
+        ended = self.wine.run("wineboot", "--end-session", timeout=120)
+        self.assertEqual(ended.returncode, 0, ended.stderr)
+        try:
+            process.wait(60)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("the program outlived the session") from None
+
     def test_result_stays_on_the_clipboard_after_exit(self):
         with open(os.path.join(FIXTURES, "hf_sweep.s1p"), "rb") as f:
             small = f.read()
@@ -520,15 +531,7 @@ class WindowsPackage(WineProgramDriver, unittest.TestCase):
                     self.click(window, "Button2")
                     self.end_and_wait(process, how)
                 else:
-                    # As at logging off: every window is asked, then told, that the session
-                    # ends, and then the process is ended from outside, as Windows does; so the
-                    # text must be the system's own by then.
-                    ended = self.wine.run("wineboot", "--end-session", timeout=120)
-                    self.assertEqual(ended.returncode, 0, ended.stderr)
-                    try:
-                        process.wait(60)
-                    except subprocess.TimeoutExpired:
-                        raise AssertionError("the program outlived the session") from None
+                    self.end_session(process)
                 # Read by another program once the program has ended: the exact text, CR LF
                 # and surrogate pairs included.
                 self.assertEqual(self.clipboard(), expected)
@@ -545,20 +548,24 @@ class WindowsPackage(WineProgramDriver, unittest.TestCase):
             self.x.request_close(window)
             self.end_and_wait(process, "the close box")
             self.assertEqual(self.clipboard(), source)
-        with self.subTest("the error box's Ctrl+C, then Exit"):
-            process, window = self.start()
-            self.open_file(window, "bad_line.s1p")
-            self.set_clipboard("-- clipboard before the error box --")
-            self.click(window, "btnSimplify")
-            box = self.one_window(APP_TITLE, 30, "the error box")
-            self.key_to(box, "ctrl+c")
-            self.key_to(box, "Return")
-            wait_for(lambda: not self.windows_named(APP_TITLE), 20, "the error box to close")
-            self.click(window, "Button2")
-            self.end_and_wait(process, "Exit")
-            copied = (self.clipboard() or b"").decode()
-            self.assertIn('"abc" is an invalid integer.', copied)
-            self.assertIn("Press Abort to kill the program.", copied)
+        for how in ("Exit", "the session's end"):
+            with self.subTest(f"the error box's Ctrl+C, then {how}"):
+                process, window = self.start()
+                self.open_file(window, "bad_line.s1p")
+                self.set_clipboard("-- clipboard before the error box --")
+                self.click(window, "btnSimplify")
+                box = self.one_window(APP_TITLE, 30, "the error box")
+                self.key_to(box, "ctrl+c")
+                self.key_to(box, "Return")
+                wait_for(lambda: not self.windows_named(APP_TITLE), 20, "the error box to close")
+                if how == "Exit":
+                    self.click(window, "Button2")
+                    self.end_and_wait(process, how)
+                else:
+                    self.end_session(process)
+                copied = (self.clipboard() or b"").decode()
+                self.assertIn('"abc" is an invalid integer.', copied)
+                self.assertIn("Press Abort to kill the program.", copied)
 
     def test_bad_line_shows_the_error_box_which_copies_and_keeps_the_program(self):
         process, window = self.start()
