@@ -113,8 +113,10 @@ class PeakWatch:
 
 class Bench(WineProgramDriver):
     def __init__(self, lines):
-        self.clipboard_tool = required("QUILLORN_CLIPBOARD_TOOL")
-        self.plain = required("QUILLORN_PLAIN_CLIPBOARD")
+        # Wine starts them from the bench's own folder: paths given relative to ours must not
+        # change meaning there.
+        self.clipboard_tool = os.path.abspath(required("QUILLORN_CLIPBOARD_TOOL"))
+        self.plain = os.path.abspath(required("QUILLORN_PLAIN_CLIPBOARD"))
         self.root = tempfile.mkdtemp(prefix="quillorn-bench-wine-")
         with zipfile.ZipFile(required("QUILLORN_ZIP")) as package:
             package.extractall(os.path.join(self.root, "unzipped"))
