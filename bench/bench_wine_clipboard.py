@@ -1,6 +1,8 @@
 """Simplify's result on the Windows clipboard under Wine, beside the floor: a plain Win32 program
 (bench/windows/plain_clipboard.cpp) that reads the same sweep and puts the same result on the
-clipboard as CF_UNICODETEXT. Runs alternate, side by side, on a private Xvfb in a fresh prefix.
+clipboard as CF_UNICODETEXT. Runs alternate, side by side, on a private Xvfb in a fresh prefix,
+with openbox as the window manager, as on a user's desktop (apt-get install openbox: no script
+installs it).
 
   floor:    from the plain program's start until a second Windows program holds the result
   Quillorn: the ZIP unzipped and started as a user would; from Enter in the open dialog (Simplify
@@ -25,6 +27,7 @@ result).
 
 import os
 import shutil
+import subprocess
 import statistics
 import sys
 import tempfile
@@ -32,7 +35,7 @@ import threading
 import time
 import zipfile
 
-from support.x11_driver import XServer, wait_for
+from support.x11_driver import XServer, require_tools, wait_for
 from test_wine_program import DIALOG_TITLE, TITLE, Wine, WineProgramDriver, required
 
 BANDS_KHZ = ((3500, 3800), (4000, 6000), (7000, 7200), (10100, 10150), (14000, 14350),
@@ -131,6 +134,15 @@ class Bench(WineProgramDriver):
         print(f"sweep {os.path.getsize(self.sweep) / 1e6:.1f} MB, result "
               f"{len(self.result) / 1e6:.1f} MB", flush=True)
         self.x = XServer(screen="1600x1200x24")
+        # Wine waits up to 2 s for a window manager to confirm each window it hides (the open
+        # dialog, the window at Exit): a user's desktop has one, the bare X server has none.
+        require_tools("openbox")
+        self.window_manager = subprocess.Popen(["openbox"], env=self.x.env,
+                                               stdout=subprocess.DEVNULL,
+                                               stderr=subprocess.DEVNULL)
+        wait_for(lambda: b"window id" in self.x.run(
+            "xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False).stdout, 30,
+            "the window manager")
         self.prefix = os.path.join(self.root, "prefix")
         self.wine = Wine(self.x, self.prefix)
         self.log_path = os.path.join(self.root, "program.log")
@@ -141,6 +153,7 @@ class Bench(WineProgramDriver):
 
     def close(self):
         self.stop(self.watcher)
+        self.stop(self.window_manager)
         self.watch_log.close()
         self.wine.close()
         self.x.close()
