@@ -133,6 +133,11 @@ class _Display:
             raise RuntimeError(f"{args[0]} failed: {result.stderr.decode(errors='replace')}")
         return result
 
+    def clipboard_reads(self):
+        """How often what a test last put on the clipboard has been read, where the display can
+        tell (XServer); None here."""
+        return None
+
     def close_helpers(self):
         """Ends the clipboard helpers that still hold something we put on the clipboard."""
         for helper in self.helpers:
@@ -221,14 +226,25 @@ class XServer(_Display):
 
     def set_clipboard(self, data):
         """Puts `data` on the clipboard through xclip and waits until it can be read back."""
-        helper = subprocess.Popen(["xclip", "-selection", "clipboard", "-quiet", "-i"],
+        # xclip says, as it waits for each request, how many it has served (clipboard_reads).
+        self._clipboard_log = tempfile.TemporaryFile()
+        helper = subprocess.Popen(["xclip", "-selection", "clipboard", "-verbose", "-i"],
                                   env=self.env, stdin=subprocess.PIPE,
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                  stdout=self._clipboard_log, stderr=subprocess.STDOUT)
         helper.stdin.write(data)
         helper.stdin.close()
         self.helpers.append(helper)
         # The owner that lets go may hold a large text: reads of it are cut short, not awaited.
         wait_for(lambda: self.clipboard_soon(5) == data, 30, "xclip to own the clipboard")
+
+    def clipboard_reads(self):
+        """How many times the text of the last set_clipboard has been read (its list of targets
+        aside); None when nothing was put there or its xclip has ended."""
+        if not self.helpers or self.helpers[-1].poll() is not None:
+            return None
+        self._clipboard_log.seek(0)
+        waits = self._clipboard_log.read().count(b"Waiting for selection request number")
+        return max(waits - 1, 0)
 
     def selection_owner(self, selection):
         """The window that owns the selection named `selection`, 0 when none does."""
@@ -802,9 +818,14 @@ class Program:
         return entered
 
     def paste_into_source(self):
-        """Click into the source box, select all, paste."""
+        """Click into the source box, select all, paste; where the text came from set_clipboard
+        on X, waits until the program has read it, so that nothing put on the clipboard next can
+        be pasted in its place (a program under qemu-user reads late)."""
+        reads = self.x.clipboard_reads()
         self.click("memoSource")
         self.x.key("ctrl+a", "ctrl+v")
+        if reads is not None:
+            wait_for(lambda: self.x.clipboard_reads() > reads, 60, "the paste to be read")
 
     def box_is_empty(self, control, timeout=10):
         """True when the text box is empty. Types a marker at its end and copies the whole box:
