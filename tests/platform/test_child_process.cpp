@@ -103,8 +103,12 @@ TEST_F(ChildProcessTest, TheProgramStartsOnItsOwn) {
     } cases[] = {
         {"in a session of its own (not ended with our terminal)",
          R"sh([ "$(cut -d' ' -f6 /proc/$$/stat)" = "$$" ])sh", discarded, answering},
-        {"with no signal held back", "grep -q '^SigBlk:[[:space:]]*0*$' /proc/$$/status", discarded,
-         answering},
+        // Read first, with the shell's builtins alone: the shell itself holds signals back for a
+        // moment while it waits for a command it started, and clears them after one.
+        {"with no signal held back",
+         R"sh(while read -r key value; do [ "$key" = SigBlk: ] && break; done < /proc/$$/status;
+              case $value in *[!0]*) exit 1;; esac)sh",
+         false, answering},
         {"with SIGPIPE's default action",
          R"sh(ignored=$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status);
               [ $((0x$ignored & 0x1000)) -eq 0 ])sh",
